@@ -1,0 +1,54 @@
+// Sound playback of library sounds.
+//
+//   Sound snd("Music");                       // a library sound, by symbol name
+//   auto ch = snd.play(0, 999999);            // from 0 ms, loop count; gives the playing channel
+//   ch->setVolume(0.4);                       // volume set on the channel as it starts
+//   ch->stop();                               // stop that channel
+//   SoundMixer::stopAll();                    // stop every sound
+//
+// A loop with a start offset restarts from the offset on each loop. The loop count is the
+// number of times the sound plays (0 and 1 both play it once). Behind it stands a backend: the
+// SDL_mixer one (also on SDL's dummy audio driver), or a recording one for tests. Without any
+// audio device the SDL backend plays silently and says so once on stderr.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+class SoundBackend {
+public:
+    virtual ~SoundBackend() = default;
+    // Starts a sound; returns a channel id (> 0), or 0 when nothing could be played.
+    virtual int play(const std::string& symbol, double startMs, int loops) = 0;
+    virtual void setVolume(int channel, double volume) = 0;
+    virtual void stop(int channel) = 0;
+    virtual void stopAll() = 0;
+};
+
+// The process's sound backend (a silent one until the app or a test installs another).
+SoundBackend& soundBackend();
+void setSoundBackend(std::unique_ptr<SoundBackend> backend);
+
+class SoundChannel {
+public:
+    explicit SoundChannel(int id) : id(id) {}
+    const int id;  // 0: nothing is playing on it
+    void setVolume(double volume);
+    void stop();
+};
+
+class Sound {
+public:
+    explicit Sound(std::string symbol) : symbol(std::move(symbol)) {}
+    const std::string symbol;
+    std::shared_ptr<SoundChannel> play(double startMs = 0, int loops = 0) const;
+};
+
+namespace SoundMixer {
+void stopAll();
+}
+
+}  // namespace plat
