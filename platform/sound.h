@@ -12,6 +12,7 @@
 // audio device the SDL backend plays silently and says so once on stderr.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +32,10 @@ public:
 // The process's sound backend (a silent one until the app or a test installs another).
 SoundBackend& soundBackend();
 void setSoundBackend(std::unique_ptr<SoundBackend> backend);
+// Installs the SDL_mixer backend; resolve maps a library sound's symbol to its file. Opens the
+// audio device (SDL's dummy driver when headless); false, with one line on stderr, when no audio
+// can be opened: the silent backend then stays.
+bool installSdlSoundBackend(std::function<std::string(const std::string&)> resolve, bool headless);
 
 class SoundChannel {
 public:

@@ -1,0 +1,16 @@
+// A physics body's art: the body's user data points at it, and Main::bodyArt keeps it alive
+// for as long as the course's world can reach it.
+#pragma once
+
+#include <box2d/box2d.h>
+
+#include "code/Main.h"
+
+inline void attachArt(b2BodyDef& def, const plat::DisplayPtr& art) {
+    def.userData.pointer = reinterpret_cast<uintptr_t>(art.get());
+    if (art) Main::bodyArt.push_back(art);
+}
+
+inline plat::DisplayObject* bodyArt(const b2Body* body) {
+    return body ? reinterpret_cast<plat::DisplayObject*>(body->GetUserData().pointer) : nullptr;
+}
