@@ -8,6 +8,7 @@
 // PLAT_REGISTER_ART_CLASS; any other symbol is a plain MovieClip.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -23,6 +24,30 @@ namespace plat {
 class ArtError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// A vector drawing (one SVG file). Its bounds are its viewBox: the registration point is the SVG
+// user-space origin. Parsed once, possibly on the loader thread; shared by every symbol and
+// instance that shows it. Pointers stay valid for the life of the library.
+class Drawing {
+public:
+    const std::filesystem::path& file() const { return file_; }
+    // The viewBox in the drawing's own space (waits until the file is parsed).
+    Rect bounds() const;
+    uint64_t id() const { return id_; }  // unique per drawing, for render caches
+    // Paints the drawing so that its viewBox maps onto (0, 0, width, height) of the cairo
+    // context (a cairo_t*); false when the drawing could not be parsed.
+    bool paint(void* cairoContext, double width, double height) const;
+
+    struct State;
+    explicit Drawing(std::filesystem::path file, uint64_t id);
+    ~Drawing();
+    State& state() const { return *state_; }
+
+private:
+    std::filesystem::path file_;
+    uint64_t id_;
+    std::unique_ptr<State> state_;
 };
 
 using ArtFactory = std::function<std::shared_ptr<MovieClip>()>;
@@ -49,6 +74,17 @@ public:
     std::shared_ptr<MovieClip> createClip(const std::string& symbol);
     // Path of a library sound's file; empty when the library has no such sound.
     std::string soundPath(const std::string& symbol) const;
+    // The shared timeline of a symbol (waits for its drawings), for objects made in code that
+    // take a symbol's art, such as the app's root. Throws ArtError for an unknown symbol.
+    std::shared_ptr<const MovieClip::Timeline> timeline(const std::string& symbol);
+    // Bounds of a symbol's frame-1 content in its own space, without making an instance.
+    Rect symbolBounds(const std::string& symbol);
+
+    // The first failure of background loading ("<file>: <problem>"), "" while there is none.
+    // Also reported as an IO_ERROR event on the runtime's loaderInfo.
+    std::string loadError() const;
+    // Stops background loading and waits for the loader thread (before the runtime goes away).
+    void stopLoading();
 
     struct Impl;
     Impl& impl() { return *impl_; }
