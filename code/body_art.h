@@ -12,5 +12,6 @@ inline void attachArt(b2BodyDef& def, const plat::DisplayPtr& art) {
 }
 
 inline plat::DisplayObject* bodyArt(const b2Body* body) {
-    return body ? reinterpret_cast<plat::DisplayObject*>(body->GetUserData().pointer) : nullptr;
+    // b2Body::GetUserData has no const overload in Box2D 2.4.1.
+    return body ? reinterpret_cast<plat::DisplayObject*>(const_cast<b2Body*>(body)->GetUserData().pointer) : nullptr;
 }
