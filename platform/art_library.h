@@ -77,8 +77,6 @@ public:
     // The shared timeline of a symbol (waits for its drawings), for objects made in code that
     // take a symbol's art, such as the app's root. Throws ArtError for an unknown symbol.
     std::shared_ptr<const MovieClip::Timeline> timeline(const std::string& symbol);
-    // Bounds of a symbol's frame-1 content in its own space, without making an instance.
-    Rect symbolBounds(const std::string& symbol);
 
     // The first failure of background loading ("<file>: <problem>"), "" while there is none.
     // Also reported as an IO_ERROR event on the runtime's loaderInfo.

@@ -1,0 +1,110 @@
+// Drawings: SVG files parsed with librsvg, once, by whichever thread gets to them first.
+#include "platform/art_drawing.h"
+
+#include <fstream>
+#include <sstream>
+
+#include <cairo.h>
+#include <librsvg/rsvg.h>
+
+namespace plat {
+
+Drawing::Drawing(std::filesystem::path file, uint64_t id)
+    : file_(std::move(file)), id_(id), state_(std::make_unique<State>()) {}
+
+Drawing::~Drawing() {
+    if (state_->handle) g_object_unref(state_->handle);
+}
+
+Rect Drawing::bounds() const {
+    art::ensureParsed(*this);
+    return state_->viewBox;
+}
+
+bool Drawing::paint(void* cairoContext, double width, double height) const {
+    art::ensureParsed(*this);
+    if (state_->status.load() != State::READY || width <= 0 || height <= 0) return false;
+    RsvgRectangle viewport{0, 0, width, height};
+    GError* err = nullptr;
+    bool ok = rsvg_handle_render_document(state_->handle, static_cast<cairo_t*>(cairoContext), &viewport, &err);
+    if (err) g_error_free(err);
+    return ok;
+}
+
+namespace art {
+
+namespace {
+
+std::string parse(const Drawing& d, RsvgHandle** out, Rect* viewBox) {
+    const std::string name = d.file().lexically_normal().string();
+    std::ifstream in(d.file(), std::ios::binary);
+    if (!in) return name + ": cannot read the drawing";
+    std::stringstream buf;
+    buf << in.rdbuf();
+    const std::string data = buf.str();
+    GError* err = nullptr;
+    RsvgHandle* h = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(data.data()), data.size(), &err);
+    if (!h) {
+        std::string msg = err && err->message ? err->message : "unknown error";
+        for (char& c : msg)
+            if (c == '\n' || c == '\r') c = ' ';
+        if (err) g_error_free(err);
+        return name + ": not a readable SVG drawing: " + msg;
+    }
+    gboolean hasW = false, hasH = false, hasViewBox = false;
+    RsvgLength w{}, hl{};
+    RsvgRectangle vb{};
+    rsvg_handle_get_intrinsic_dimensions(h, &hasW, &w, &hasH, &hl, &hasViewBox, &vb);
+    if (!hasViewBox) {
+        g_object_unref(h);
+        return name + ": drawing has no viewBox";
+    }
+    if (!(vb.width > 0 && vb.height > 0)) {
+        g_object_unref(h);
+        return name + ": drawing has an empty viewBox";
+    }
+    *out = h;
+    *viewBox = {vb.x, vb.y, vb.width, vb.height};
+    return {};
+}
+
+void finish(Drawing::State& s, RsvgHandle* handle, Rect viewBox, std::string error) {
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.handle = handle;
+        s.viewBox = viewBox;
+        s.error = std::move(error);
+        s.status.store(s.error.empty() ? Drawing::State::READY : Drawing::State::FAILED);
+    }
+    s.ready.notify_all();
+}
+
+}  // namespace
+
+bool parseIfUnclaimed(const Drawing& d) {
+    Drawing::State& s = d.state();
+    int expected = Drawing::State::UNCLAIMED;
+    if (!s.status.compare_exchange_strong(expected, Drawing::State::PARSING)) return false;
+    RsvgHandle* h = nullptr;
+    Rect vb;
+    std::string error = parse(d, &h, &vb);
+    finish(s, h, vb, std::move(error));
+    return true;
+}
+
+void ensureParsed(const Drawing& d) {
+    Drawing::State& s = d.state();
+    if (s.status.load() >= Drawing::State::READY) return;
+    if (parseIfUnclaimed(d)) return;
+    std::unique_lock<std::mutex> lock(s.mutex);
+    s.ready.wait(lock, [&] { return s.status.load() >= Drawing::State::READY; });
+}
+
+std::string drawingError(const Drawing& d) {
+    ensureParsed(d);
+    std::lock_guard<std::mutex> lock(d.state().mutex);
+    return d.state().error;
+}
+
+}  // namespace art
+}  // namespace plat
