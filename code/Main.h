@@ -211,6 +211,7 @@ public:
     void stopChannel(std::shared_ptr<plat::SoundChannel>& ch);
 
     // ---- adverts ----
+    void setUpAds();  // first step of initiateOnce: identifiers, event handlers, first preload
     void addAds();
     void showInterstitial();
     void hideBanner();

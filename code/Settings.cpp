@@ -1,0 +1,128 @@
+#include "code/Settings.h"
+
+#include <cctype>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+enum class Kind { Address, AdUnit };
+
+struct Key {
+    const char* name;
+    std::string Settings::*field;
+    Kind kind;
+};
+
+const Key kKeys[] = {
+    {"androidStoreUrl", &Settings::androidStoreUrl, Kind::Address},
+    {"iosStoreUrl", &Settings::iosStoreUrl, Kind::Address},
+    {"promoCatalogueUrl", &Settings::promoCatalogueUrl, Kind::Address},
+    {"siteUrl", &Settings::siteUrl, Kind::Address},
+    {"socialUrl", &Settings::socialUrl, Kind::Address},
+    {"portalUrl", &Settings::portalUrl, Kind::Address},
+    {"adUnitId1", &Settings::adUnitId1, Kind::AdUnit},
+    {"adUnitId2", &Settings::adUnitId2, Kind::AdUnit},
+};
+
+bool allDigits(const std::string& s, size_t from, size_t count) {
+    if (from + count > s.size()) return false;
+    for (size_t i = from; i < from + count; ++i)
+        if (!std::isdigit(static_cast<unsigned char>(s[i]))) return false;
+    return true;
+}
+
+// A value quoted as JSON, so that the message stays on one line.
+std::string quoted(const std::string& text) { 
+    return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+[[noreturn]] void fail(const std::filesystem::path& file, const std::string& problem) {
+    throw SettingsError(file.string() + ": " + problem);
+}
+
+}  // namespace
+
+Settings Settings::defaults() {
+    Settings s;
+    s.androidStoreUrl = "https://play.google.com/store/search?q=pub:Brackwen%20Games";
+    s.iosStoreUrl = "https://apps.apple.com/developer/brackwen-games/id0000000000";
+    s.promoCatalogueUrl = "https://brackwen.example/promo/catalogue.xml";
+    s.siteUrl = "https://brackwen.example/";
+    s.socialUrl = "https://social.brackwen.example/brackwengames";
+    s.portalUrl = "https://games.brackwen.example";
+    s.adUnitId1 = "ca-app-pub-0000000000000000/0000000000";
+    s.adUnitId2 = "ca-app-pub-0000000000000000/0000000001";
+    return s;
+}
+
+Settings& Settings::current() {
+    static Settings settings = defaults();
+    return settings;
+}
+
+bool isWebAddress(const std::string& url) {
+    for (const char* scheme : {"http://", "https://"}) {
+        const std::string prefix = scheme;
+        if (url.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string rest = url.substr(prefix.size());
+        const size_t hostEnd = rest.find_first_of("/?#");
+        const std::string host = rest.substr(0, hostEnd);
+        if (host.empty()) return false;
+        for (unsigned char c : url)
+            if (c <= ' ' || c == 0x7f) return false;
+        return true;
+    }
+    return false;
+}
+
+bool isAdUnitId(const std::string& id) {
+    const std::string prefix = "ca-app-pub-";
+    return id.size() == prefix.size() + 16 + 1 + 10 && id.compare(0, prefix.size(), prefix) == 0 &&
+           allDigits(id, prefix.size(), 16) && id[prefix.size() + 16] == '/' &&
+           allDigits(id, prefix.size() + 17, 10);
+}
+
+Settings readSettingsFile(const std::filesystem::path& file) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec)) fail(file, "is a directory, not a settings file");
+    std::ifstream in(file, std::ios::binary);
+    if (!in) fail(file, "cannot be read");
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    if (in.bad()) fail(file, "cannot be read");
+
+    nlohmann::json doc;
+    try {
+        doc = nlohmann::json::parse(buffer.str());
+    } catch (const nlohmann::json::parse_error& e) {
+        fail(file, "bad JSON at byte " + std::to_string(e.byte));
+    }
+    if (!doc.is_object()) fail(file, "must hold a JSON object of settings");
+
+    Settings s = Settings::defaults();
+    for (const auto& [name, value] : doc.items()) {
+        const Key* key = nullptr;
+        for (const Key& k : kKeys)
+            if (name == k.name) key = &k;
+        if (!key) fail(file, "unknown setting " + quoted(name));
+        if (!value.is_string()) fail(file, "setting " + quoted(name) + " must be a string");
+        const std::string text = value.get<std::string>();
+        if (key->kind == Kind::Address && !isWebAddress(text))
+            fail(file, "setting " + quoted(name) + " is not an http or https address: " + quoted(text));
+        if (key->kind == Kind::AdUnit && !isAdUnitId(text))
+            fail(file, "setting " + quoted(name) +
+                           " is not an ad-unit identifier (ca-app-pub-<16 digits>/<10 digits>): " + quoted(text));
+        s.*(key->field) = text;
+    }
+    // Both units belong to the one publisher.
+    const size_t publisherEnd = std::string("ca-app-pub-").size() + 16;
+    if (s.adUnitId1.compare(0, publisherEnd, s.adUnitId2, 0, publisherEnd) != 0)
+        fail(file, "settings \"adUnitId1\" and \"adUnitId2\" name different publishers");
+    return s;
+}
+
+void loadSettings(const std::filesystem::path& file) { Settings::current() = readSettingsFile(file); }

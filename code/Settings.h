@@ -1,0 +1,48 @@
+// The build's settings: the addresses that the game opens or fetches and the two ad-unit
+// identifiers. Their defaults live in Settings.cpp; a JSON file given with --settings FILE may
+// replace any of them. The other compiled-in values (device type, category, track number, game
+// name, score switch, portal game number, score base) are constants of Main.
+//
+//   {
+//     "androidStoreUrl": "https://play.google.com/store/search?q=pub:Brackwen%20Games",
+//     "adUnitId1": "ca-app-pub-0000000000000000/0000000000"
+//   }
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+struct Settings {
+    std::string androidStoreUrl;   // the Android store's search for the maker's publisher name
+    std::string iosStoreUrl;       // the maker's page in the iOS store
+    std::string promoCatalogueUrl; // the promotion catalogue (XML)
+    std::string siteUrl;           // the maker's site
+    std::string socialUrl;         // the maker's social-network page
+    std::string portalUrl;         // the games portal that takes score reports
+    std::string adUnitId1;         // first ad-unit identifier
+    std::string adUnitId2;         // second ad-unit identifier
+
+    // The compiled-in defaults.
+    static Settings defaults();
+    // The settings in force (the defaults until a file is loaded).
+    static Settings& current();
+};
+
+// A settings file that cannot be used. what() is one line: "FILE: problem".
+class SettingsError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Reads a settings file over the defaults. Throws SettingsError when the file is unreadable,
+// is not a JSON object, names an unknown key, gives a key a value of the wrong type, gives an
+// address that is not an http or https URL, or an ad-unit identifier of the wrong form.
+Settings readSettingsFile(const std::filesystem::path& file);
+// readSettingsFile, then makes the result current.
+void loadSettings(const std::filesystem::path& file);
+
+// "http://…" or "https://…" with a host.
+bool isWebAddress(const std::string& url);
+// "ca-app-pub-" + 16 digits + "/" + 10 digits.
+bool isAdUnitId(const std::string& id);
