@@ -1,0 +1,156 @@
+// The store's file operations: whole-file reads, atomic replacement, exclusive creation of the
+// key file, and moving damaged files aside.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <system_error>
+
+#include "platform/store_detail.h"
+
+namespace fs = std::filesystem;
+
+namespace plat::store_detail {
+
+namespace {
+
+std::string lastError() { return std::strerror(errno); }
+
+bool writeAll(int fd, const Bytes& data) {
+    size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Makes a rename or creation in dir durable.
+void syncDirectory(const fs::path& dir) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+fs::path directoryOf(const fs::path& file) {
+    return file.has_parent_path() ? file.parent_path() : fs::path(".");
+}
+
+}  // namespace
+
+ReadStatus readFile(const fs::path& file, Bytes& out, std::string& error) {
+    out.clear();
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return ReadStatus::Missing;
+        error = lastError();
+        return ReadStatus::Error;
+    }
+    uint8_t buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof(buf));
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            error = lastError();
+            ::close(fd);
+            return ReadStatus::Error;
+        }
+        out.insert(out.end(), buf, buf + n);
+    }
+    ::close(fd);
+    return ReadStatus::Ok;
+}
+
+bool writeFileAtomically(const fs::path& file, const Bytes& data, std::string& error) {
+    const fs::path dir = directoryOf(file);
+    std::string tmpl = (dir / (std::string(TEMP_PREFIX) + "XXXXXX")).string();
+    const int fd = ::mkstemp(tmpl.data());  // mode 0600
+    if (fd < 0) {
+        error = lastError();
+        return false;
+    }
+    const bool written = writeAll(fd, data) && ::fsync(fd) == 0;
+    if (!written) error = lastError();
+    if (::close(fd) != 0 && written) {
+        error = lastError();
+        ::unlink(tmpl.c_str());
+        return false;
+    }
+    if (!written) {
+        ::unlink(tmpl.c_str());
+        return false;
+    }
+    if (::rename(tmpl.c_str(), file.c_str()) != 0) {
+        error = lastError();
+        ::unlink(tmpl.c_str());
+        return false;
+    }
+    syncDirectory(dir);
+    return true;
+}
+
+bool createExclusive(const fs::path& file, const Bytes& data, std::string& error) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = lastError();
+        return false;
+    }
+    ::fchmod(fd, 0600);  // whatever the umask left
+    const bool ok = writeAll(fd, data) && ::fsync(fd) == 0;
+    if (!ok) error = lastError();
+    ::close(fd);
+    if (!ok) {
+        ::unlink(file.c_str());
+        return false;
+    }
+    syncDirectory(directoryOf(file));
+    return true;
+}
+
+fs::path moveAside(const fs::path& file, std::string& error) {
+    for (int n = 1; n < 10000; ++n) {
+        fs::path aside = file;
+        aside += ".damaged-" + std::to_string(n);
+        std::error_code ec;
+        if (fs::exists(aside, ec) || ec) continue;
+        // link + unlink never replaces an existing file, unlike rename.
+        if (::link(file.c_str(), aside.c_str()) == 0) {
+            ::unlink(file.c_str());
+            syncDirectory(directoryOf(file));
+            return aside;
+        }
+        if (errno == EEXIST) continue;
+        if (errno == EPERM || errno == EOPNOTSUPP || errno == EXDEV) {
+            // A file system without hard links: a plain rename to the free name.
+            if (::rename(file.c_str(), aside.c_str()) == 0) {
+                syncDirectory(directoryOf(file));
+                return aside;
+            }
+        }
+        error = lastError();
+        return {};
+    }
+    error = "no free name to keep it aside";
+    return {};
+}
+
+void removeStaleTemps(const fs::path& dir) {
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(TEMP_PREFIX, 0) == 0) fs::remove(it->path(), ec);
+    }
+}
+
+void restrictToOwner(const fs::path& file) { ::chmod(file.c_str(), 0600); }
+
+}  // namespace plat::store_detail

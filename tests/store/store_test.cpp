@@ -1,0 +1,308 @@
+// The encrypted store against real files in a temp directory.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "platform/store.h"
+
+namespace fs = std::filesystem;
+using plat::EncryptedLocalStore;
+using Bytes = EncryptedLocalStore::Bytes;
+
+namespace {
+
+class StoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string tmpl = (fs::path(::testing::TempDir()) / "brackwen-store-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        root = tmpl;
+        dir = root / "data";
+        EncryptedLocalStore::setDirectory(dir);
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    fs::path data() const { return dir / "progress.dat"; }
+    fs::path key() const { return dir / "progress.key"; }
+
+    static Bytes readAll(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), {});
+    }
+    static void writeAll(const fs::path& p, const Bytes& b) {
+        std::ofstream out(p, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+    }
+    std::vector<std::string> namesInDir() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    // A fresh launch: the store prepares its directory again.
+    void relaunch() { EncryptedLocalStore::setDirectory(dir); }
+
+    fs::path root, dir;
+};
+
+TEST_F(StoreTest, FreshDirectoryReadsAsMissingAndMakesNoFile) {
+    EXPECT_FALSE(EncryptedLocalStore::getItem("currentLevel").has_value());
+    EXPECT_FALSE(fs::exists(key()));
+    EXPECT_FALSE(fs::exists(data()));
+}
+
+TEST_F(StoreTest, FirstWriteCreatesTheDirectoryKeyAndData) {
+    ASSERT_TRUE(EncryptedLocalStore::setItem("currentLevel", {0, 0, 0, 4}));
+    EXPECT_TRUE(fs::is_directory(dir));
+    EXPECT_EQ(fs::file_size(key()), 32u);
+    EXPECT_TRUE(fs::exists(data()));
+    EXPECT_EQ(namesInDir(), (std::vector<std::string>{"progress.dat", "progress.key"}));
+}
+
+struct RoundTripCase {
+    const char* name;
+    std::string key;
+    Bytes value;
+};
+
+class StoreRoundTrip : public StoreTest, public ::testing::WithParamInterface<RoundTripCase> {};
+
+TEST_P(StoreRoundTrip, ReadsBackWhatWasWritten) {
+    const RoundTripCase& c = GetParam();
+    ASSERT_TRUE(EncryptedLocalStore::setItem(c.key, c.value));
+    relaunch();
+    auto got = EncryptedLocalStore::getItem(c.key);
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(*got, c.value);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, StoreRoundTrip,
+    ::testing::Values(RoundTripCase{"four", "currentLevel", {0, 0, 0, 4}},
+                      RoundTripCase{"empty", "selectableLevel", {}},
+                      RoundTripCase{"zeros_and_ff", "k", {0, 0xff, 0, 0xff, 0x80}},
+                      RoundTripCase{"empty_key", "", {1, 2, 3}},
+                      RoundTripCase{"large", "big", Bytes(100000, 0xab)},
+                      RoundTripCase{"utf8_key", "niv\xc3\xa9l", {7}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(StoreTest, EntriesAreIndependentAndWritesReplace) {
+    ASSERT_TRUE(EncryptedLocalStore::setItem("currentLevel", {0, 0, 0, 3}));
+    ASSERT_TRUE(EncryptedLocalStore::setItem("selectableLevel", {0, 0, 0, 5}));
+    ASSERT_TRUE(EncryptedLocalStore::setItem("currentLevel", {0, 0, 0, 4}));
+    EXPECT_EQ(EncryptedLocalStore::getItem("currentLevel"), (Bytes{0, 0, 0, 4}));
+    EXPECT_EQ(EncryptedLocalStore::getItem("selectableLevel"), (Bytes{0, 0, 0, 5}));
+    EncryptedLocalStore::removeItem("currentLevel");
+    EXPECT_FALSE(EncryptedLocalStore::getItem("currentLevel").has_value());
+    EXPECT_EQ(EncryptedLocalStore::getItem("selectableLevel"), (Bytes{0, 0, 0, 5}));
+}
+
+TEST_F(StoreTest, DataIsEncryptedWithAFreshNonceEachWrite) {
+    const Bytes secret = {'P', 'L', 'A', 'I', 'N', 'T', 'E', 'X', 'T', '!'};
+    ASSERT_TRUE(EncryptedLocalStore::setItem("marker-key-name", secret));
+    const Bytes first = readAll(data());
+    ASSERT_TRUE(EncryptedLocalStore::setItem("marker-key-name", secret));
+    const Bytes second = readAll(data());
+    EXPECT_NE(first, second);
+    const std::string text(first.begin(), first.end());
+    EXPECT_EQ(text.find("PLAINTEXT"), std::string::npos);
+    EXPECT_EQ(text.find("marker-key-name"), std::string::npos);
+}
+
+TEST_F(StoreTest, KeyAndDataAreReadableByTheOwnerOnly) {
+    const mode_t old = ::umask(0);
+    const bool ok = EncryptedLocalStore::setItem("a", {1});
+    ::umask(old);
+    ASSERT_TRUE(ok);
+    struct stat st {};
+    ASSERT_EQ(::stat(key().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(data().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(StoreTest, LooseKeyPermissionsAreTightenedOnUse) {
+    ASSERT_TRUE(EncryptedLocalStore::setItem("a", {1}));
+    ::chmod(key().c_str(), 0644);
+    relaunch();
+    EXPECT_EQ(EncryptedLocalStore::getItem("a"), (Bytes{1}));
+    struct stat st {};
+    ASSERT_EQ(::stat(key().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+struct DamageCase {
+    const char* name;
+    std::function<void(Bytes&)> damage;
+};
+
+class StoreDamage : public StoreTest, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(StoreDamage, DamagedFileIsKeptAsideReportedOnceAndReadsAsMissing) {
+    ASSERT_TRUE(EncryptedLocalStore::setItem("currentLevel", {0, 0, 0, 7}));
+    Bytes bytes = readAll(data());
+    GetParam().damage(bytes);
+    writeAll(data(), bytes);
+    relaunch();
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(EncryptedLocalStore::getItem("currentLevel").has_value());
+    EXPECT_FALSE(EncryptedLocalStore::getItem("currentLevel").has_value());
+    const std::string err = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_NE(err.find(data().string()), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    const fs::path aside = dir / "progress.dat.damaged-1";
+    ASSERT_TRUE(fs::exists(aside));
+    EXPECT_EQ(readAll(aside), bytes);
+    EXPECT_FALSE(fs::exists(data()));
+
+    // A new write starts afresh and leaves the damaged copy alone.
+    ASSERT_TRUE(EncryptedLocalStore::setItem("selectableLevel", {0, 0, 0, 2}));
+    EXPECT_EQ(readAll(aside), bytes);
+    EXPECT_EQ(EncryptedLocalStore::getItem("selectableLevel"), (Bytes{0, 0, 0, 2}));
+    EXPECT_FALSE(EncryptedLocalStore::getItem("currentLevel").has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, StoreDamage,
+    ::testing::Values(DamageCase{"flipped_ciphertext_byte", [](Bytes& b) { b.back() ^= 0x01; }},
+                      DamageCase{"flipped_nonce_byte", [](Bytes& b) { b[10] ^= 0x40; }},
+                      DamageCase{"truncated", [](Bytes& b) { b.resize(b.size() / 2); }},
+                      DamageCase{"header_only", [](Bytes& b) { b.resize(5); }},
+                      DamageCase{"empty", [](Bytes& b) { b.clear(); }},
+                      DamageCase{"wrong_magic", [](Bytes& b) { b[0] = 'X'; }},
+                      DamageCase{"unknown_version", [](Bytes& b) { b[4] = 9; }},
+                      DamageCase{"text", [](Bytes& b) { b = Bytes{'h', 'e', 'l', 'l', 'o', '\n'}; }}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(StoreTest, SecondDamagedFileGetsTheNextFreeName) {
+    for (int round = 1; round <= 2; ++round) {
+        ASSERT_TRUE(EncryptedLocalStore::setItem("k", {static_cast<uint8_t>(round)}));
+        writeAll(data(), {'x', static_cast<uint8_t>(round)});
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(EncryptedLocalStore::getItem("k").has_value());
+        ::testing::internal::GetCapturedStderr();
+    }
+    EXPECT_EQ(readAll(dir / "progress.dat.damaged-1"), (Bytes{'x', 1}));
+    EXPECT_EQ(readAll(dir / "progress.dat.damaged-2"), (Bytes{'x', 2}));
+}
+
+TEST_F(StoreTest, MissingKeyFileKeepsTheDataAside) {
+    ASSERT_TRUE(EncryptedLocalStore::setItem("selectableLevel", {0, 0, 0, 9}));
+    const Bytes sealed = readAll(data());
+    fs::remove(key());
+    relaunch();
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(EncryptedLocalStore::getItem("selectableLevel").has_value());
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(data().string()), std::string::npos) << err;
+    EXPECT_EQ(readAll(dir / "progress.dat.damaged-1"), sealed);
+
+    ASSERT_TRUE(EncryptedLocalStore::setItem("selectableLevel", {0, 0, 0, 1}));
+    EXPECT_EQ(readAll(dir / "progress.dat.damaged-1"), sealed);
+    EXPECT_EQ(EncryptedLocalStore::getItem("selectableLevel"), (Bytes{0, 0, 0, 1}));
+}
+
+TEST_F(StoreTest, DamagedKeyFileKeepsKeyAndDataAside) {
+    ASSERT_TRUE(EncryptedLocalStore::setItem("a", {5}));
+    const Bytes sealed = readAll(data());
+    writeAll(key(), {1, 2, 3});
+    relaunch();
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(EncryptedLocalStore::getItem("a").has_value());
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(key().string()), std::string::npos) << err;
+    EXPECT_EQ(readAll(dir / "progress.dat.damaged-1"), sealed);
+    EXPECT_EQ(readAll(dir / "progress.key.damaged-1"), (Bytes{1, 2, 3}));
+    ASSERT_TRUE(EncryptedLocalStore::setItem("a", {6}));
+    EXPECT_EQ(EncryptedLocalStore::getItem("a"), (Bytes{6}));
+}
+
+TEST_F(StoreTest, DataSealedWithAnotherKeyIsKeptAside) {
+    ASSERT_TRUE(EncryptedLocalStore::setItem("a", {5}));
+    const Bytes sealed = readAll(data());
+    fs::remove(data());
+    fs::remove(key());
+    ASSERT_TRUE(EncryptedLocalStore::setItem("b", {1}));  // a new key
+    writeAll(data(), sealed);                              // the old key's data
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(EncryptedLocalStore::getItem("a").has_value());
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find(data().string()), std::string::npos);
+    EXPECT_EQ(readAll(dir / "progress.dat.damaged-1"), sealed);
+}
+
+struct KillCase {
+    const char* name;
+    bool truncatedCopy;  // the temp holds the first half of a real sealed file, else garbage
+};
+
+class StoreKill : public StoreTest, public ::testing::WithParamInterface<KillCase> {};
+
+// A kill between creating the temp file and the rename leaves the temp behind: the old contents
+// still read, the next launch clears the temp, and later writes work.
+TEST_P(StoreKill, InterruptedWriteLeavesTheOldContents) {
+    ASSERT_TRUE(EncryptedLocalStore::setItem("currentLevel", {0, 0, 0, 2}));
+    Bytes partial = readAll(data());
+    if (GetParam().truncatedCopy)
+        partial.resize(partial.size() / 2);
+    else
+        partial = Bytes(37, 0x5a);
+    const fs::path temp = dir / "progress.dat.tmp-Ab12Cd";
+    writeAll(temp, partial);
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(EncryptedLocalStore::getItem("currentLevel"), (Bytes{0, 0, 0, 2}));
+    relaunch();
+    EXPECT_EQ(EncryptedLocalStore::getItem("currentLevel"), (Bytes{0, 0, 0, 2}));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(fs::exists(temp));
+
+    ASSERT_TRUE(EncryptedLocalStore::setItem("currentLevel", {0, 0, 0, 3}));
+    EXPECT_EQ(EncryptedLocalStore::getItem("currentLevel"), (Bytes{0, 0, 0, 3}));
+    EXPECT_EQ(namesInDir(), (std::vector<std::string>{"progress.dat", "progress.key"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, StoreKill,
+    ::testing::Values(KillCase{"truncated_temp", true}, KillCase{"garbage_temp", false}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(StoreTest, UnreadableDataIsLeftAloneAndWritesAreRefused) {
+    ASSERT_TRUE(EncryptedLocalStore::setItem("a", {1}));
+    fs::remove(data());
+    fs::create_directories(data() / "inside");  // reading it fails with EISDIR
+    relaunch();
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(EncryptedLocalStore::setItem("a", {2}));
+    EXPECT_FALSE(EncryptedLocalStore::getItem("a").has_value());
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(data().string()), std::string::npos) << err;
+    EXPECT_TRUE(fs::is_directory(data() / "inside"));
+}
+
+TEST(StoreDirectory, DefaultFollowsXdgDataHomeThenHome) {
+    const char* oldXdg = std::getenv("XDG_DATA_HOME");
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedXdg = oldXdg ? oldXdg : "", savedHome = oldHome ? oldHome : "";
+
+    ::setenv("XDG_DATA_HOME", "/x/data", 1);
+    EXPECT_EQ(EncryptedLocalStore::defaultDirectory(), fs::path("/x/data/brackwen"));
+    ::setenv("XDG_DATA_HOME", "relative/ignored", 1);
+    ::setenv("HOME", "/home/rider", 1);
+    EXPECT_EQ(EncryptedLocalStore::defaultDirectory(), fs::path("/home/rider/.local/share/brackwen"));
+    ::unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(EncryptedLocalStore::defaultDirectory(), fs::path("/home/rider/.local/share/brackwen"));
+
+    if (oldXdg) ::setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
+    if (oldHome) ::setenv("HOME", savedHome.c_str(), 1); else ::unsetenv("HOME");
+}
+
+TEST_F(StoreTest, SetDirectoryIsWhatDirectoryReports) {
+    EXPECT_EQ(EncryptedLocalStore::directory(), dir);
+}
+
+}  // namespace
