@@ -1,0 +1,43 @@
+// The app runner: flags, the runtime, the art library, the root object, sound, and the window or
+// headless front end.
+//
+//   brackwen [--headless] [--frames N] [--screen WxH] [--fullscreen] [--screenshot FILE]
+//            [--input FILE] [--data-dir DIR] [--settings FILE] [--help]
+//
+// Exit status: the app's own (Runtime::exit), 0 after --frames N, 1 for a damaged art library
+// or an unwritable screenshot, 2 for bad flags, a bad input script or settings file, or no
+// display.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "platform/display.h"
+
+namespace plat {
+
+struct AppConfig {
+    std::function<DisplayPtr()> makeRoot;  // the app object, a MovieClip when rootSymbol is set
+    std::string rootSymbol = "Main";      // the library symbol whose timeline the root gets
+    // Reads the settings file given with --settings; false with *error set when it is bad.
+    std::function<bool(const std::string& path, std::string* error)> loadSettings;
+    std::filesystem::path library = BRACKWEN_ART_DIR "/library.json";
+};
+
+int runApp(int argc, char** argv, const AppConfig& cfg);
+
+struct AppOptions {
+    bool headless = false;
+    long frames = -1;  // -1: until the app exits
+    int screenW = 1280, screenH = 720;
+    bool fullscreen = false;
+    std::string screenshot, input, dataDir, settings;
+    bool help = false;
+};
+
+// False with *error naming the bad flag or value.
+bool parseAppOptions(int argc, char** argv, AppOptions* out, std::string* error);
+std::string appUsage(const std::string& program);
+
+}  // namespace plat

@@ -1,0 +1,64 @@
+// The headless front end: a virtual clock moved by exactly one 30 fps frame slot at a time,
+// scripted input, no display and no audio device.
+#include <algorithm>
+#include <iostream>
+
+#include "platform/app_front.h"
+#include "platform/art_library.h"
+#include "platform/input_script.h"
+
+namespace plat::app {
+
+namespace {
+
+class HeadlessFrontEnd : public FrontEnd {
+public:
+    explicit HeadlessFrontEnd(const AppOptions& opt) : opt_(opt) {}
+
+    ScreenInfo screen() const override {
+        ScreenInfo s;
+        s.width = opt_.screenW;
+        s.height = opt_.screenH;
+        return s;
+    }
+
+    int run(Runtime& rt, InputScript* script, ArtLibrary& lib) override {
+        auto* clock = dynamic_cast<VirtualClock*>(&rt.clock());
+        if (!clock) return 1;
+        constexpr double kSlotMs = 1000.0 / 30;
+        double nextTick = 0;
+        int status = 0;
+        for (long slot = 1; opt_.frames < 0 || slot <= opt_.frames; ++slot) {
+            clock->set(slot * kSlotMs);
+            if (script) {
+                std::string err = script->runSlot(slot, rt);
+                if (!err.empty()) {
+                    std::cerr << err << "\n";
+                    return 2;
+                }
+            }
+            const double fps = rt.stage().frameRate();
+            const double now = clock->now();
+            if (fps > 0 && now + 1e-6 >= nextTick) {
+                rt.tick();
+                nextTick = std::max(nextTick + 1000.0 / fps, now - kSlotMs);
+            } else {
+                rt.runPosted();  // loader progress and other handed-back work still arrive
+                if (fps <= 0) nextTick = now;
+            }
+            rt.stage().takeRedrawRequest();  // the screenshot draws the final state anyway
+            if (loadFailed(lib, &status)) return status;
+            if (rt.exitRequested()) return rt.exitCode();
+        }
+        return status;
+    }
+
+private:
+    AppOptions opt_;
+};
+
+}  // namespace
+
+std::unique_ptr<FrontEnd> makeHeadlessFrontEnd(const AppOptions& opt) { return std::make_unique<HeadlessFrontEnd>(opt); }
+
+}  // namespace plat::app
