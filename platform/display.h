@@ -6,6 +6,10 @@
 //
 // Coordinates: y grows downward, rotation is in degrees clockwise, a local point p maps to the
 // parent's space by  translate(x, y) * rotate(rotation) * scale(scaleX, scaleY) * p.
+//
+// Stage membership: when a subtree joins the stage, ADDED_TO_STAGE goes to its root and then to
+// every descendant (parents first); when it leaves, REMOVED_FROM_STAGE goes to them the same way
+// while they are still on the stage. Handlers may change the display list meanwhile.
 #pragma once
 
 #include <cmath>
@@ -95,6 +99,16 @@ public:
     // Bounds of the content in the object's own space (no own transform). Hidden children count
     // (as in the classic runtimes); an object without content has an empty rect at 0, 0.
     virtual Rect localBounds() const;
+    // Bounds of the content mapped by m (from this object's space), each piece of content
+    // transformed on its own, so nested rotations give tight boxes. Empty content: an empty rect
+    // at m's origin.
+    virtual Rect boundsIn(const Matrix& m) const;
+    // The object's own drawn content in its own space, children not included (leaves: their
+    // local bounds; containers: their own drawing, if any). Hit tests use it.
+    virtual Rect contentRect() const { return localBounds(); }
+    // Whether the object itself can be the target of pointer events (containers and text
+    // fields). A hit on any other object goes to its nearest container.
+    virtual bool interactive() const { return false; }
     // Bounds in the space of targetSpace (nullptr: the parent's space; the object itself: local).
     Rect getBounds(const DisplayObject* targetSpace) const;
 
@@ -117,13 +131,19 @@ public:
 
 protected:
     friend class Container;
+    friend class MovieClip;
     Container* parent_ = nullptr;
+    int timelineDepth_ = -1;  // index in the parent clip's timeline when placed by it, else -1
+    bool leavingStage_ = false;  // REMOVED_FROM_STAGE is being sent for this subtree
+    bool isStage_ = false;
 };
 
 using DisplayPtr = std::shared_ptr<DisplayObject>;
 
 class Container : public DisplayObject {
 public:
+    Container() = default;
+    ~Container() override;  // children that live on are left without a parent
     bool mouseChildren = true;  // false: children are never pointer targets, this object is
 
     int numChildren() const { return static_cast<int>(children_.size()); }
@@ -144,12 +164,18 @@ public:
     }
 
     Rect localBounds() const override;
+    Rect boundsIn(const Matrix& m) const override;
+    Rect contentRect() const override { return {}; }
+    bool interactive() const override { return true; }
     bool hitTestPoint(double stageX, double stageY, bool shapeFlag = false) const override;
 
 protected:
     // Timeline children carry the depth of their place in the art; code-added children sit above.
     friend class MovieClip;
     std::vector<DisplayPtr> children_;
+
+private:
+    void insertChild(const DisplayPtr& child, int index);  // no checks; sends ADDED_TO_STAGE
 };
 
 // A timeline clip. Frames are numbered from 1. A frame's script (registered with
@@ -163,7 +189,7 @@ public:
 
     int currentFrame() const { return currentFrame_; }
     int totalFrames() const;
-    bool isPlaying() const { return playing_; }
+    bool isPlaying() const { return playing_ && totalFrames() > 1; }
     void stop() { playing_ = false; }
     void play() { playing_ = totalFrames() > 1; }
     void gotoAndStop(int frame);
@@ -192,8 +218,11 @@ public:
     void setTimeline(std::shared_ptr<const Timeline> tl);  // builds frame 1's children
     const Drawing* drawing() const override;
     Rect localBounds() const override;
+    Rect contentRect() const override;  // the symbol's own drawing (its viewBox), if any
+    bool isStopFrame(int frame) const;
 
     // Called by the runtime once per frame: moves a playing clip's playhead by one (wrapping).
+    // A clip whose newly shown frame has not had its script turn yet stays on it for this frame.
     void advanceFrame();
     // Runs the script of a newly shown frame if one is pending; returns true when it ran one.
     bool runPendingScript();
@@ -201,8 +230,12 @@ public:
 
 private:
     void showFrame(int frame);  // sets children for the frame, marks its script pending
+    void placeTimelineChild(int depth);
     std::shared_ptr<const Timeline> timeline_;
-    std::vector<DisplayObject*> timelineInstances_;  // per timeline child: the live instance or null
+    // Per timeline child: whether the current frame lies in its span, and the instance placed for
+    // that span (it may since have been removed or taken elsewhere by code).
+    std::vector<bool> timelinePlaced_;
+    std::vector<std::weak_ptr<DisplayObject>> timelineInstances_;
     std::map<int, std::function<void()>> scripts_;
     int currentFrame_ = 1;
     int pendingScript_ = 1;  // frame whose script waits to run, 0 when none
@@ -223,6 +256,7 @@ public:
     TextFormat format;
     double boxWidth = 100, boxHeight = 20;  // the field's box in its own space, from 0, 0
     Rect localBounds() const override { return {0, 0, boxWidth, boxHeight}; }
+    bool interactive() const override { return true; }
 };
 
 // Decoded RGBA pixels (premultiplied), shared by any number of Bitmap displays.
@@ -243,7 +277,7 @@ public:
 // show-all mode on the screen.
 class Stage : public Container {
 public:
-    Stage(int width, int height) : stageWidth(width), stageHeight(height) {}
+    Stage(int width, int height) : stageWidth(width), stageHeight(height) { isStage_ = true; }
     int stageWidth, stageHeight;  // the logical stage size (what the runtime reports)
     std::string scaleMode = "showAll";
     DisplayObject* focus = nullptr;  // keyboard focus; key events go there (stage when null)

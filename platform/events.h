@@ -6,6 +6,11 @@
 //    run afterwards in that dispatch, a listener added during a dispatch first runs in the next one.
 //  - Display objects dispatch in two phases: at the target, then bubbling up the parents when the
 //    event bubbles (see DisplayObject::dispatchEvent).
+//  - A std::exception escaping a listener ends that listener only: it is reported on stderr as
+//    "brackwen: error: <what>" and the dispatch goes on with the next listener.
+//  - ENTER_FRAME, ACTIVATE and DEACTIVATE are broadcasts: while a Runtime exists, every dispatcher
+//    that listens for them is entered in the runtime's broadcast registry (and taken out when it
+//    stops listening or dies), wherever it is.
 #pragma once
 
 #include <array>
@@ -44,6 +49,7 @@ inline const std::string PROGRESS = "progress";
 inline const std::string COMPLETE = "complete";
 inline const std::string IO_ERROR = "ioError";
 inline const std::string TIMER = "timer";
+inline const std::string TIMER_COMPLETE = "timerComplete";
 }  // namespace EventType
 
 class Event {
@@ -55,7 +61,7 @@ public:
     std::string type;
     bool bubbles = false;
     bool cancelable = false;
-    int eventPhase = 0;
+    int eventPhase = EventPhase::AT_TARGET;  // as the classic runtimes report it before dispatch
     EventDispatcher* target = nullptr;
     EventDispatcher* currentTarget = nullptr;
 
@@ -74,10 +80,19 @@ public:
     std::string formatToString(const std::string& className, const std::vector<std::string>& props) const;
 
 private:
+    friend class EventDispatcher;
+    void resetForDispatch() { propagationStopped_ = immediateStopped_ = defaultPrevented_ = false; }
     bool propagationStopped_ = false;
     bool immediateStopped_ = false;
     bool defaultPrevented_ = false;
 };
+
+// Reports an error that escaped a handler at a runtime boundary (listener, frame script, posted
+// work): one line "brackwen: error: <what>" on stderr.
+void reportUncaught(const std::string& what);
+// Runs fn; a std::exception (or anything else) escaping it is reported and swallowed. Returns
+// false when fn threw.
+bool runGuarded(const std::function<void()>& fn);
 
 struct MouseEvent : Event {
     using Event::Event;
@@ -177,14 +192,20 @@ public:
     // Runs the listeners of this dispatcher only, as the given phase.
     void invokeListeners(Event& event, int phase);
 
+protected:
+    // An event that was dispatched before goes out again as a fresh copy (as in the classic
+    // runtimes); returns the copy to use, or nullptr when the event is fresh.
+    static std::unique_ptr<Event> redispatchCopy(Event& event);
+    static void resetForDispatch(Event& event) { event.resetForDispatch(); }
+
 private:
-    struct Entry {
+    struct Listener {
         std::string type;
         ListenerKey key;
         Handler handler;
-        std::shared_ptr<bool> alive;
+        bool alive = true;  // cleared on removal; a dispatch in progress skips dead listeners
     };
-    std::vector<Entry> listeners_;
+    std::vector<std::shared_ptr<Listener>> listeners_;
 };
 
 }  // namespace plat

@@ -8,7 +8,11 @@
 //   4. pending frame scripts run (clips on the display list, parents before children), repeated
 //      until none is pending, so clips made by a script run their first frame in the same tick.
 // The front end (window or headless) draws after the tick and whenever an immediate redraw was
-// requested. Input arrives between ticks.
+// requested. Input arrives between ticks. It asks frameDue() when to tick: frames follow the
+// stage's frame rate on the runtime's clock (rate 0: no frames at all).
+//
+// A std::exception escaping a listener, a frame script or posted work is reported on stderr as
+// "brackwen: error: <what>"; only that handler is cut short, the runtime goes on.
 #pragma once
 
 #include <deque>
@@ -50,7 +54,9 @@ private:
 };
 
 // A repeating timer: every delay milliseconds it sends a TIMER event, repeatCount times
-// (0: for ever). Driven by the runtime's clock between frames.
+// (0: for ever), then TIMER_COMPLETE. Driven by the runtime's clock at the start of each tick, at
+// most once per tick (a delay of 0 fires in every tick); a timer that fell behind by more than a
+// period is not caught up.
 class Timer : public EventDispatcher {
 public:
     explicit Timer(double delayMs, int repeatCount = 0);
@@ -77,7 +83,8 @@ struct ScreenInfo {
 
 class Runtime {
 public:
-    Runtime(std::unique_ptr<Clock> clock, ScreenInfo screen);
+    // Only one may exist at a time (std::logic_error otherwise). The stage has the logical size.
+    Runtime(std::unique_ptr<Clock> clock, ScreenInfo screen = {}, int stageWidth = 700, int stageHeight = 525);
     ~Runtime();
     Runtime(const Runtime&) = delete;
     Runtime& operator=(const Runtime&) = delete;
@@ -94,6 +101,12 @@ public:
     // --- the frame cycle ---
     void tick();
     long frameCount() const { return frameCount_; }
+    // True when the next frame is due by the clock at the stage's frame rate; a true answer
+    // takes that frame (call tick()). Never true at frame rate 0. The first call after start or
+    // after a rate change is due at once. Frames that come late are not caught up.
+    bool frameDue();
+    // Milliseconds until frameDue() will be true (0 when it is now), or -1 at frame rate 0.
+    double msUntilNextFrame() const;
 
     // Thread-safe: queue work for the event thread; it runs at the start of the next tick
     // (or at runPosted).
@@ -130,8 +143,11 @@ public:
     void keepAwake(bool on) { keepAwake_ = on; }
     bool keepingAwake() const { return keepAwake_; }
     std::string multitouchInputMode = "none";
-    // Opens an http or https address in the system browser, without a shell. False otherwise.
+    // Opens an http or https address in the system browser (xdg-open, no shell, not waited for).
+    // False for any other address.
     bool openURL(const std::string& url);
+    // http:// or https:// (any case), something after it, no spaces or control characters.
+    static bool isWebAddress(const std::string& url);
     std::vector<std::string> openedURLs;  // every address handed to the browser (tests read it)
     bool launchBrowser = true;            // false in headless runs and tests
     // Immersive full-screen mode is an Android facility: absent here.
@@ -143,15 +159,30 @@ public:
 
 private:
     void runTimers();
-    void dispatchToTarget(DisplayObject* target, Event& e);
+    void advanceClips();
+    void runFrameScripts();
+    void broadcast(const std::string& type);
+    DisplayObject* keyTarget() const;
+    void dispatchKey(const std::string& type, int keyCode);
+    void dispatchTouch(const std::string& type, int id, double stageX, double stageY);
     std::unique_ptr<Clock> clock_;
     std::shared_ptr<Stage> stage_;
     long frameCount_ = 0;
+    // frame schedule: frames fall at anchor + n * 1000 / rate
+    bool scheduled_ = false;
+    double scheduleRate_ = 0, scheduleAnchor_ = 0;
+    long scheduleFrames_ = 0;
     std::mutex postMutex_;
     std::deque<std::function<void()>> posted_;
     std::vector<Timer*> timers_;
-    std::vector<std::pair<std::string, EventDispatcher*>> broadcast_;
+    struct BroadcastEntry {
+        std::string type;
+        EventDispatcher* target;
+        std::shared_ptr<bool> alive;  // cleared on unregistering; a broadcast in progress skips it
+    };
+    std::vector<BroadcastEntry> broadcast_;
     std::weak_ptr<DisplayObject> pressTarget_;
+    std::vector<int> touches_;  // touch points down, oldest first
     EventDispatcher nativeApp_;
     EventDispatcher loaderInfo_;
     bool exitRequested_ = false;

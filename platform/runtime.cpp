@@ -1,0 +1,300 @@
+#include "platform/runtime.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+namespace plat {
+
+namespace {
+
+Runtime* theRuntime = nullptr;
+
+// Clock readings that should be equal may differ by rounding (a virtual clock advanced by
+// 1000/30 ms per frame, say); this much earlier still counts as on time.
+constexpr double kClockSlackMs = 1e-6;
+// Frames and timers: a frame due within this fraction of its interval counts as due.
+constexpr double kFrameSlack = 1e-3;
+// Frame scripts may make clips whose scripts run in the same tick; past this many rounds a
+// script loop is cut off.
+constexpr int kMaxScriptRounds = 100;
+
+// Clips on the display list, parents before children.
+void collectClips(const Container& c, std::vector<std::shared_ptr<MovieClip>>& out) {
+    for (const DisplayPtr& child : c.children()) {
+        if (auto* cc = dynamic_cast<Container*>(child.get())) {
+            if (auto* mc = dynamic_cast<MovieClip*>(cc)) out.emplace_back(child, mc);
+            collectClips(*cc, out);
+        }
+    }
+}
+
+}  // namespace
+
+// ---- clocks ----
+
+namespace {
+double steadyMs() {
+    using namespace std::chrono;
+    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+}  // namespace
+
+RealClock::RealClock() : start_(steadyMs()) {}
+double RealClock::now() const { return steadyMs() - start_; }
+
+// ---- timers ----
+
+Timer::Timer(double delayMs, int repeatCount) : delay(delayMs), repeatCount(repeatCount) {}
+
+Timer::~Timer() {
+    if (Runtime::exists()) Runtime::get().removeTimer(this);
+}
+
+void Timer::start() {
+    if (running_) return;
+    running_ = true;
+    if (!Runtime::exists()) return;
+    Runtime& rt = Runtime::get();
+    due_ = rt.clock().now() + std::max(0.0, delay);
+    rt.addTimer(this);
+}
+
+void Timer::stop() {
+    running_ = false;
+    if (Runtime::exists()) Runtime::get().removeTimer(this);
+}
+
+void Timer::reset() {
+    stop();
+    count_ = 0;
+}
+
+void Runtime::addTimer(Timer* t) {
+    if (std::find(timers_.begin(), timers_.end(), t) == timers_.end()) timers_.push_back(t);
+}
+
+void Runtime::removeTimer(Timer* t) { timers_.erase(std::remove(timers_.begin(), timers_.end(), t), timers_.end()); }
+
+void Runtime::runTimers() {
+    double now = clock_->now();
+    auto isLive = [this](Timer* t) { return std::find(timers_.begin(), timers_.end(), t) != timers_.end(); };
+    std::vector<Timer*> due;
+    for (Timer* t : timers_)
+        if (t->running_ && now + kClockSlackMs >= t->due_) due.push_back(t);
+    for (Timer* t : due) {
+        if (!isLive(t) || !t->running_) continue;  // stopped or destroyed by an earlier handler
+        double period = std::max(0.0, t->delay);
+        t->due_ += period;
+        if (t->due_ + kClockSlackMs < now || period == 0) t->due_ = now + period;
+        ++t->count_;
+        Event e(EventType::TIMER);
+        t->dispatchEvent(e);
+        if (isLive(t) && t->running_ && t->repeatCount > 0 && t->count_ >= t->repeatCount) {
+            t->stop();
+            Event done(EventType::TIMER_COMPLETE);
+            t->dispatchEvent(done);
+        }
+    }
+}
+
+// ---- the runtime ----
+
+Runtime::Runtime(std::unique_ptr<Clock> clock, ScreenInfo screen, int stageWidth, int stageHeight)
+    : screen(screen), clock_(std::move(clock)), stage_(std::make_shared<Stage>(stageWidth, stageHeight)) {
+    if (theRuntime) throw std::logic_error("a Runtime already exists");
+    if (!clock_) clock_ = std::make_unique<RealClock>();
+    theRuntime = this;
+}
+
+Runtime::~Runtime() {
+    theRuntime = nullptr;  // what dies from here on has no runtime to tell
+}
+
+Runtime& Runtime::get() {
+    if (!theRuntime) {
+        std::fprintf(stderr, "brackwen: error: no runtime\n");
+        std::abort();
+    }
+    return *theRuntime;
+}
+
+bool Runtime::exists() { return theRuntime != nullptr; }
+
+double Runtime::getTimer() const { return std::floor(clock_->now() + kClockSlackMs); }
+
+bool Runtime::frameDue() {
+    double rate = stage_->frameRate();
+    if (!(rate > 0)) {
+        scheduled_ = false;
+        return false;
+    }
+    double now = clock_->now();
+    if (!scheduled_ || rate != scheduleRate_) {
+        scheduled_ = true;
+        scheduleRate_ = rate;
+        scheduleAnchor_ = now;
+        scheduleFrames_ = 0;
+        return true;
+    }
+    double interval = 1000 / rate;
+    double due = scheduleAnchor_ + static_cast<double>(scheduleFrames_ + 1) * interval;
+    if (now + interval * kFrameSlack < due) return false;
+    ++scheduleFrames_;
+    if (now - due >= interval) {  // a frame or more behind: start afresh instead of catching up
+        scheduleAnchor_ = now;
+        scheduleFrames_ = 0;
+    }
+    return true;
+}
+
+double Runtime::msUntilNextFrame() const {
+    double rate = stage_->frameRate();
+    if (!(rate > 0)) return -1;
+    if (!scheduled_ || rate != scheduleRate_) return 0;
+    double due = scheduleAnchor_ + static_cast<double>(scheduleFrames_ + 1) * (1000 / rate);
+    return std::max(0.0, due - clock_->now());
+}
+
+void Runtime::tick() {
+    ++frameCount_;
+    runTimers();
+    runPosted();
+    advanceClips();
+    broadcast(EventType::ENTER_FRAME);
+    runFrameScripts();
+}
+
+void Runtime::advanceClips() {
+    std::vector<std::shared_ptr<MovieClip>> clips;
+    collectClips(*stage_, clips);
+    for (const auto& clip : clips) {
+        if (clip->stage()) runGuarded([&] { clip->advanceFrame(); });
+    }
+}
+
+void Runtime::runFrameScripts() {
+    std::vector<std::shared_ptr<MovieClip>> clips;
+    for (int round = 0; round < kMaxScriptRounds; ++round) {
+        clips.clear();
+        collectClips(*stage_, clips);
+        bool any = false;
+        for (const auto& clip : clips) {
+            if (!clip->hasPendingScript() || !clip->stage()) continue;
+            any = true;
+            clip->runPendingScript();
+        }
+        if (!any) return;
+    }
+    reportUncaught("frame scripts still pending after " + std::to_string(kMaxScriptRounds) + " rounds in one frame");
+}
+
+// ---- broadcasts ----
+
+void Runtime::registerBroadcast(const std::string& type, EventDispatcher* d) {
+    for (const auto& e : broadcast_)
+        if (e.target == d && e.type == type) return;
+    broadcast_.push_back({type, d, std::make_shared<bool>(true)});
+}
+
+void Runtime::unregisterBroadcast(const std::string& type, EventDispatcher* d) {
+    auto it = std::find_if(broadcast_.begin(), broadcast_.end(),
+                           [&](const BroadcastEntry& e) { return e.target == d && e.type == type; });
+    if (it == broadcast_.end()) return;
+    *it->alive = false;
+    broadcast_.erase(it);
+}
+
+void Runtime::broadcast(const std::string& type) {
+    std::vector<BroadcastEntry> receivers;
+    for (const auto& e : broadcast_)
+        if (e.type == type) receivers.push_back(e);
+    for (const auto& r : receivers) {
+        if (!*r.alive) continue;  // stopped listening, or died, during this broadcast
+        Event e(type);
+        r.target->dispatchEvent(e);
+    }
+}
+
+void Runtime::activate() { broadcast(EventType::ACTIVATE); }
+void Runtime::deactivate() { broadcast(EventType::DEACTIVATE); }
+
+// ---- work from other threads ----
+
+void Runtime::post(std::function<void()> fn) {
+    std::lock_guard<std::mutex> lock(postMutex_);
+    posted_.push_back(std::move(fn));
+}
+
+void Runtime::runPosted() {
+    std::deque<std::function<void()>> work;
+    {
+        std::lock_guard<std::mutex> lock(postMutex_);
+        work.swap(posted_);
+    }
+    for (auto& fn : work)
+        if (fn) runGuarded(fn);
+}
+
+// ---- the system browser ----
+
+bool Runtime::isWebAddress(const std::string& url) {
+    auto startsWith = [&](const char* scheme) {
+        size_t n = std::strlen(scheme);
+        if (url.size() <= n) return false;  // the scheme alone is no address
+        for (size_t i = 0; i < n; ++i)
+            if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return false;
+        return true;
+    };
+    if (!startsWith("http://") && !startsWith("https://")) return false;
+    return std::none_of(url.begin(), url.end(), [](char ch) {
+        auto u = static_cast<unsigned char>(ch);
+        return u <= 0x20 || u == 0x7f;
+    });
+}
+
+namespace {
+
+// Starts the program without a shell and without waiting for it: a short-lived child forks
+// the program's process and exits, so nothing is left to reap.
+bool launchDetached(const std::string& program, const std::string& arg) {
+    std::string prog = program, a = arg;
+    char* argv[] = {prog.data(), a.data(), nullptr};
+    pid_t child = fork();
+    if (child < 0) {
+        reportUncaught("cannot start " + program + ": " + std::strerror(errno));
+        return false;
+    }
+    if (child == 0) {
+        pid_t grandchild = fork();
+        if (grandchild == 0) {
+            setsid();
+            execvp(argv[0], argv);
+            _exit(127);
+        }
+        _exit(grandchild < 0 ? 1 : 0);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+bool Runtime::openURL(const std::string& url) {
+    if (!isWebAddress(url)) return false;
+    openedURLs.push_back(url);
+    if (!launchBrowser) return true;
+    return launchDetached("xdg-open", url);
+}
+
+}  // namespace plat
