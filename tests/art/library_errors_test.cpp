@@ -1,0 +1,119 @@
+// A damaged library stops loading with one line naming the file and the problem.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/art_library.h"
+
+namespace {
+
+using namespace plat;
+namespace fs = std::filesystem;
+
+const char* kSquare = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 10"><rect width="10" height="10"/></svg>)";
+
+struct ErrorCase {
+    const char* label;
+    const char* manifest;   // library.json
+    const char* extraName;  // one more file, or nullptr
+    const char* extra;
+    const char* file;       // the file the message names, relative to the folder
+    const char* problem;    // part of the message after "<file>: "
+};
+
+const ErrorCase kCases[] = {
+    {"bad json", R"({ "symbols": { "A": { } )", nullptr, nullptr, "library.json", "bad JSON: "},
+    {"missing include", R"({ "include": ["nope.json"] })", nullptr, nullptr, "nope.json",
+     "cannot read the manifest (included from "},
+    {"unknown child", R"({ "symbols": { "A": { "children": [ { "symbol": "Ghost" } ] } } })", nullptr, nullptr,
+     "library.json", "symbol \"A\": child 1 names unknown symbol \"Ghost\""},
+    {"duplicate symbol", R"({ "include": ["more.json"], "symbols": { "A": {} } })", "more.json",
+     R"({ "symbols": { "A": {} } })", "library.json", "duplicate symbol \"A\" (first defined in "},
+    {"drawing without viewBox", R"({ "symbols": { "A": { "svg": "a.svg" } } })", "a.svg",
+     R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><rect width="10" height="10"/></svg>)",
+     "a.svg", "drawing has no viewBox"},
+    {"not a drawing", R"({ "symbols": { "A": { "svg": "a.svg" } } })", "a.svg", "this is not XML", "a.svg",
+     "not a readable SVG drawing"},
+    {"missing drawing", R"({ "symbols": { "A": { "svg": "gone.svg" } } })", nullptr, nullptr, "gone.svg",
+     "no such file (drawing of symbol \"A\" in "},
+    {"missing sound", R"({ "sounds": { "Music": "music.wav" } })", nullptr, nullptr, "music.wav",
+     "no such file (sound \"Music\" in "},
+    {"child frames outside", R"({ "symbols": { "B": {}, "A": { "frames": 2, "children": [ { "symbol": "B", "frames": [2, 3] } ] } } })",
+     nullptr, nullptr, "library.json", "symbol \"A\": child 1: frames [2, 3] outside the symbol's frames 1..2"},
+    {"stop outside", R"({ "symbols": { "A": { "frames": 2, "stops": [3] } } })", nullptr, nullptr, "library.json",
+     "symbol \"A\": stop 3 outside frames 1..2"},
+    {"bad colour", R"({ "symbols": { "A": { "children": [ { "text": { "color": "red" } } ] } } })", nullptr, nullptr,
+     "library.json", "symbol \"A\": child 1: text: \"color\" must be #rrggbb, not \"red\""},
+    {"symbol containing itself", R"({ "symbols": { "A": { "children": [ { "symbol": "B" } ] }, "B": { "children": [ { "symbol": "A" } ] } } })",
+     nullptr, nullptr, "library.json", "contains itself (A > B > A)"},
+    {"misspelt key", R"({ "symbols": { "A": { "chidren": [] } } })", nullptr, nullptr, "library.json",
+     "symbol \"A\": unknown key \"chidren\""},
+    {"child with symbol and text", R"({ "symbols": { "B": {}, "A": { "children": [ { "symbol": "B", "text": {} } ] } } })",
+     nullptr, nullptr, "library.json", "symbol \"A\": child 1: needs either \"symbol\" or \"text\""},
+    {"frames not a number", R"({ "symbols": { "A": { "frames": "two" } } })", nullptr, nullptr, "library.json",
+     "symbol \"A\": \"frames\" must be a whole number"},
+    {"include cycle", R"({ "include": ["more.json"] })", "more.json", R"({ "include": ["library.json"] })", "more.json",
+     "include cycle through "},
+};
+
+class LibraryErrors : public ::testing::TestWithParam<ErrorCase> {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("brackwen-art-errors-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        write("ok.svg", kSquare);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    void write(const std::string& name, const std::string& text) { std::ofstream(dir / name) << text; }
+    fs::path dir;
+};
+
+TEST_P(LibraryErrors, OneLineNamingTheFile) {
+    const ErrorCase& c = GetParam();
+    write("library.json", c.manifest);
+    if (c.extraName) write(c.extraName, c.extra);
+    for (bool async : {false, true}) {
+        ArtLibrary lib;
+        std::string message;
+        try {
+            if (async) {
+                lib.loadAsync(dir / "library.json");
+                if (lib.has("A")) lib.create("A");  // waits for the drawing, throws when it failed
+                lib.stopLoading();
+                message = lib.loadError();
+            } else {
+                lib.load(dir / "library.json");
+            }
+        } catch (const ArtError& e) {
+            message = e.what();
+        }
+        const std::string prefix = (dir / c.file).lexically_normal().string() + ": ";
+        EXPECT_EQ(message.rfind(prefix, 0), 0u) << (async ? "async: " : "") << message;
+        EXPECT_NE(message.find(c.problem), std::string::npos) << message;
+        EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Manifests, LibraryErrors, ::testing::ValuesIn(kCases),
+                         [](const auto& info) {
+                             std::string n = info.param.label;
+                             for (char& ch : n)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return n;
+                         });
+
+TEST(LibraryErrorsMissing, TheTopManifest) {
+    ArtLibrary lib;
+    try {
+        lib.load("/nonexistent/brackwen/library.json");
+        FAIL();
+    } catch (const ArtError& e) {
+        EXPECT_STREQ(e.what(), "/nonexistent/brackwen/library.json: cannot read the manifest");
+    }
+}
+
+}  // namespace
