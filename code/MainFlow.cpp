@@ -1,0 +1,329 @@
+// Main: the end of a course (teardown, result screens, unlock), saved progress, and the screen
+// flow (the button dispatcher, pause, the exit prompt, deactivation and activation).
+#include <box2d/box2d.h>
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+
+#include "code/Main.h"
+#include "code/Settings.h"
+#include "platform/ads.h"
+#include "platform/art_library.h"
+#include "platform/runtime.h"
+#include "platform/store.h"
+
+namespace {
+
+// A named child that the art must hold; its absence is a fault of the art library.
+template <class T = plat::DisplayObject>
+std::shared_ptr<T> required(const plat::Container& parent, const std::string& name) {
+    auto found = std::dynamic_pointer_cast<T>(parent.getChildByName(name));
+    if (!found)
+        throw plat::ArtError("art symbol \"" + parent.symbolName + "\" has no child \"" + name + "\" of the expected kind");
+    return found;
+}
+
+plat::Stage& theStage() { return plat::Runtime::get().stage(); }
+
+// Saved integers: 4 bytes, signed, most significant first.
+plat::EncryptedLocalStore::Bytes encodeInt(int32_t v) {
+    const auto u = static_cast<uint32_t>(v);
+    return {static_cast<uint8_t>(u >> 24), static_cast<uint8_t>(u >> 16), static_cast<uint8_t>(u >> 8),
+            static_cast<uint8_t>(u)};
+}
+
+int32_t decodeInt(const plat::EncryptedLocalStore::Bytes& b) {
+    const uint32_t u = (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | uint32_t{b[3]};
+    return static_cast<int32_t>(u);
+}
+
+// The screen's buttons go to the dispatcher.
+void wireButtons(Main& app, plat::MovieClip& screen, std::initializer_list<const char*> names) {
+    for (const char* name : names)
+        required(screen, name)->addEventListener(plat::EventType::CLICK, &app, &Main::buttonClick);
+}
+
+void unwireButtons(Main& app, const std::shared_ptr<plat::MovieClip>& screen, std::initializer_list<const char*> names) {
+    if (!screen) return;
+    for (const char* name : names)
+        if (auto button = screen->getChildByName(name))
+            button->removeEventListener(plat::EventType::CLICK, &app, &Main::buttonClick);
+}
+
+// The store page of the build's device type.
+void openStorePage() {
+    const Settings& settings = Settings::current();
+    plat::Runtime::get().openURL(Main::TYPE_DEVICE == Main::ANDROID_DEVICE ? settings.androidStoreUrl
+                                                                           : settings.iosStoreUrl);
+}
+
+// A synthetic click on pausedRecipient, whose handler asks for an immediate redraw.
+void forceRedraw(Main& app) {
+    plat::MouseEvent click(plat::EventType::CLICK);
+    app.pausedRecipient->dispatchEvent(click);
+}
+
+}  // namespace
+
+// ---- end of course ----
+
+// The teardown of a ride: listeners, screens and bodies go; the world itself is replaced at the
+// next course start.
+void Main::resetLevel() {
+    theStage().setFrameRate(30);
+    pauseGame = true;
+    theStage().removeEventListener(plat::EventType::KEY_DOWN, this, &Main::keyPressed_handler);
+    theStage().removeEventListener(plat::EventType::KEY_UP, this, &Main::keyReleased_handler);
+    removeEventListener(plat::EventType::ENTER_FRAME, this, &Main::Update);
+    removeAllChilds(*this);
+    if (_world) removeAllBodies(_world.get());
+}
+
+void Main::removeAllBodies(b2World* world) {
+    b2Body* body = world->GetBodyList();
+    while (body) {
+        b2Body* next = body->GetNext();  // taken before the body is gone
+        world->DestroyBody(body);
+        body = next;
+    }
+}
+
+void Main::showResults() {
+    resetLevel();
+    if (result == "win") {
+        if (sendHighScore) {
+            const double score = std::max(0.0, std::trunc(highS - gameTime / 1000));
+            // Score report, not built yet: AddCoins::sendMessagetoURL(currentLevel, score,
+            // HIGHSCORE_ID) goes here. sendHighScore is off, so nothing is reported.
+            (void)score;
+        }
+        if (currentLevel == totalLevels) {
+            congraScreen = addStage("Congratulations");
+            wireButtons(*this, *congraScreen, {"playAgain", "moreg"});
+        } else {
+            winScreen = addStage("Win");
+            wireButtons(*this, *winScreen, {"nextLevel", "moreg"});
+            required<plat::TextField>(*winScreen, "time")->text = "Time: " + raceTime(gameTime);
+            if (currentLevel == selectableLevel && selectableLevel < totalLevels) selectableLevel += 1;
+        }
+        Save();
+        if (adService->isSupported()) {
+            if (adService->isInterstitialReady())
+                adService->showInterstitial();
+            else
+                adService->cacheInterstitial();
+        }
+        interstitialTime = 0;
+    } else {
+        lostScreen = addStage("Lost");
+        wireButtons(*this, *lostScreen, {"restart", "moreg"});
+        required<plat::TextField>(*lostScreen, "mesaj")->text = mesaj;
+        // Every seventh loss since the last request asks for an interstitial.
+        if (adService->isSupported()) {
+            if (interstitialTime > 5) {
+                interstitialTime = 0;
+                if (adService->isInterstitialReady())
+                    adService->showInterstitial();
+                else
+                    adService->cacheInterstitial();
+            } else {
+                interstitialTime += 1;
+            }
+        }
+    }
+}
+
+// ---- saved progress ----
+
+void Main::Save() {
+    for (const std::string& key : saveData) {
+        const double value = key == "currentLevel" ? currentLevel : selectableLevel;
+        plat::EncryptedLocalStore::setItem(key, encodeInt(static_cast<int32_t>(value)));
+    }
+}
+
+// Entries shorter than four bytes count as missing; bytes after the fourth are ignored.
+// The game only ever writes 1 <= currentLevel <= selectableLevel <= 15. Values outside that
+// (a file from elsewhere) are brought back into it: selectableLevel is clamped into 1..15, then
+// currentLevel into 1..selectableLevel.
+void Main::Load() {
+    for (const std::string& key : saveData) {
+        const auto stored = plat::EncryptedLocalStore::getItem(key);
+        if (!stored || stored->size() < 4) continue;
+        const double value = decodeInt(*stored);
+        if (key == "currentLevel")
+            currentLevel = value;
+        else if (key == "selectableLevel")
+            selectableLevel = value;
+    }
+    selectableLevel = std::clamp(selectableLevel, 1.0, totalLevels);
+    currentLevel = std::clamp(currentLevel, 1.0, selectableLevel);
+}
+
+// ---- screen flow ----
+
+// The button dispatcher, by the name of the button that carries the listener (whichever of its
+// parts was hit).
+void Main::buttonClick(plat::MouseEvent& e) {
+    auto* button = dynamic_cast<plat::DisplayObject*>(e.currentTarget);
+    if (!button) return;
+    const plat::DisplayPtr keep = button->shared_from_this();  // survives its screen's removal
+    const std::string name = button->name;
+
+    if (name == "playTitle") {
+        unwireButtons(*this, titleScreen, {"playTitle", "moreg"});
+        removeAllChilds(*this);
+        showInstructions();
+    } else if (name == "playInstr") {
+        unwireButtons(*this, instructionScreen, {"playInstr", "moreg"});
+        removeAllChilds(*this);
+        selectLevel();
+    } else if (name == "playSelect") {
+        unwireButtons(*this, selectScreen, {"playSelect", "moreg"});
+        removeAllChilds(*this);
+        selectLevel();
+    } else if (name == "playSelectLvl") {
+        unwireButtons(*this, selectLevelScreen, {"playSelectLvl", "moreg"});
+        playGame(currentLevel);
+    } else if (name == "restart") {
+        unwireButtons(*this, lostScreen, {"restart", "moreg"});
+        playGame(currentLevel);
+    } else if (name == "nextLevel") {
+        if (currentLevel < totalLevels) currentLevel += 1;
+        unwireButtons(*this, winScreen, {"nextLevel", "moreg"});
+        removeAllChilds(*this);
+        selectLevel();
+    } else if (name == "playAgain") {
+        unwireButtons(*this, congraScreen, {"playAgain", "moreg"});
+        removeAllChilds(*this);
+        plat::SoundMixer::stopAll();
+        frame3(false);
+    } else if (name == "moreg") {
+        openStorePage();
+    } else if (name == "yesBtn") {
+        unwireButtons(*this, exitScreen, {"yesBtn", "noBtn"});
+        if (soundOn) plat::SoundMixer::stopAll();
+        plat::Runtime::get().exit();
+    } else if (name == "noBtn") {
+        if (!adsExiste) hideBanner();
+        theStage().setFrameRate(30);
+        exitScreenPop = false;
+        initialTime = plat::Runtime::get().getTimer();
+        unwireButtons(*this, exitScreen, {"yesBtn", "noBtn"});
+        if (exitScreen) removeChild(exitScreen.get());
+        theStage().focus = &theStage();
+    } else if (name == "reset") {
+        if (idleSndIsPlaying) {
+            idleSndIsPlaying = false;
+            stopChannel(idleCh);
+        }
+        if (isAcc) {
+            isAcc = false;
+            stopChannel(accCh);
+        }
+        resetLevel();
+        initiateGame(currentLevel);
+    }
+}
+
+void Main::showInstructions() {
+    instructionScreen = addStage("Instructions");
+    wireButtons(*this, *instructionScreen, {"playInstr", "moreg"});
+}
+
+void Main::selectLevel() {
+    addAds();
+    selectLevelScreen = addStage("SelectLevel");
+    wireButtons(*this, *selectLevelScreen, {"playSelectLvl", "moreg"});
+}
+
+void Main::playGame(double level) {
+    removeAllChilds(*this);
+    initiateGame(level);
+}
+
+// Pause while the ride runs; resume from the pause screen. A set pauseGame without the pause
+// screen up (a deactivation, a torn-down course) is not a pause to resume.
+void Main::doPause(plat::MouseEvent&) {
+    if (!pauseGame) {
+        addAds();
+        pauseGame = true;
+        pauseScreen = addStage("Pauza");
+        pauseScreen->addEventListener(plat::EventType::CLICK, this, &Main::doPause);
+        if (soundOn) plat::SoundMixer::stopAll();
+        forceRedraw(*this);
+        return;
+    }
+    if (!pauseScreen || pauseScreen->parent() != this) return;
+    const plat::DisplayPtr keep = pauseScreen;  // its own click is being handled
+    theStage().setFrameRate(30);
+    pauseScreen->removeEventListener(plat::EventType::CLICK, this, &Main::doPause);
+    initialTime = plat::Runtime::get().getTimer();
+    pauseGame = false;
+    if (adsExiste) {
+        adsExiste = false;
+        hideBanner();
+    }
+    if (soundOn) {
+        startMusic();
+        startIdle();
+        if (isAcc) startAcc();
+    }
+    removeChild(pauseScreen.get());
+}
+
+// The device's back key (Escape on the desktop) opens the exit prompt, once.
+void Main::onBackBtn(plat::KeyboardEvent& e) {
+    if (e.keyCode != plat::Keyboard::BACK) return;
+    e.preventDefault();
+    e.stopImmediatePropagation();
+    if (exitScreenPop) return;
+    if (adService->isSupported() && !adsExiste)
+        adService->showBanner(plat::BannerSize::Smart, plat::BannerPosition::BottomCenter);
+    exitScreenPop = true;
+    exitScreen = addStage("ExitPopup");
+    wireButtons(*this, *exitScreen, {"yesBtn", "noBtn"});
+    theStage().focus = &theStage();
+    forceRedraw(*this);
+}
+
+// Deactivation acts only while the app has focus and nothing is paused: on the screens before the
+// first ride and during a ride.
+void Main::onDeactivate(plat::Event&) {
+    if (!stageFocus || pauseGame) return;
+    stageFocus = false;
+    pauseGame = true;
+    if (soundOn) plat::SoundMixer::stopAll();
+    theStage().setFrameRate(0);
+    forceRedraw(*this);
+}
+
+// Activation undoes only a deactivation that acted. The idle and acceleration loops come back
+// only where they were playing: during a ride (outside one idleSndIsPlaying and isAcc are clear).
+void Main::onActivate(plat::Event&) {
+    if (stageFocus || !pauseGame) return;
+    theStage().setFrameRate(30);
+    stageFocus = true;
+    theStage().focus = &theStage();
+    pauseGame = false;
+    initialTime = plat::Runtime::get().getTimer();
+    if (soundOn) {
+        startMusic();
+        if (idleSndIsPlaying) startIdle();
+        if (isAcc) startAcc();
+    }
+}
+
+// ---- device size ----
+
+namespace {
+double screenDiagonalInches() {
+    const plat::ScreenInfo& s = plat::Runtime::get().screen;
+    const double w = s.width / s.dpi, h = s.height / s.dpi;
+    return std::sqrt(w * w + h * h);
+}
+}  // namespace
+
+bool Main::isTablet() { return screenDiagonalInches() >= 7; }
+bool Main::isSmallScreen() { return screenDiagonalInches() <= 4; }
