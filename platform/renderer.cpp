@@ -121,7 +121,10 @@ void Renderer::drawText(const TextField& t, const Matrix& m, double alpha) {
 
 void Renderer::drawBitmap(const Bitmap& b, const Matrix& m, double alpha) {
     if (!b.bitmapData || offScreen(m, b.localBounds())) return;
-    if (SDL_Texture* tex = cache_.bitmap(b.bitmapData)) quad(tex, b.bitmapData->width, b.bitmapData->height, m, alpha);
+    if (SDL_Texture* tex = cache_.bitmap(b.bitmapData)) {
+        SDL_SetTextureScaleMode(tex, b.smoothing ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+        quad(tex, b.bitmapData->width, b.bitmapData->height, m, alpha);
+    }
 }
 
 void Renderer::quad(SDL_Texture* tex, int w, int h, const Matrix& m, double alpha) {
