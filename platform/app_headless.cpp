@@ -25,6 +25,8 @@ public:
     int run(Runtime& rt, InputScript* script, ArtLibrary& lib) override {
         auto* clock = dynamic_cast<VirtualClock*>(&rt.clock());
         if (!clock) return 1;
+        // Headless runs are repeatable: the loader's reports are all posted before the first frame.
+        lib.waitLoaded();
         constexpr double kSlotMs = 1000.0 / 30;
         double nextTick = 0;
         int status = 0;

@@ -287,4 +287,8 @@ std::string ArtLibrary::loadError() const {
 
 void ArtLibrary::stopLoading() { impl_->stop(); }
 
+void ArtLibrary::waitLoaded() {
+    if (impl_->worker.joinable()) impl_->worker.join();
+}
+
 }  // namespace plat

@@ -83,6 +83,8 @@ public:
     std::string loadError() const;
     // Stops background loading and waits for the loader thread (before the runtime goes away).
     void stopLoading();
+    // Waits until background loading is done (its reports are then posted to the runtime).
+    void waitLoaded();
 
     struct Impl;
     Impl& impl() { return *impl_; }

@@ -139,3 +139,35 @@ TEST(LibraryWithoutManifest, CreateSaysNothingIsLoaded) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace plat;
+
+TEST(LibraryAsync, CreateWaitsForDrawingsAndProgressReachesLoaderInfo) {
+    Runtime rt(std::make_unique<VirtualClock>(), ScreenInfo{});
+    std::vector<double> loaded;
+    double total = 0;
+    int completes = 0;
+    rt.loaderInfo().addEventListener(EventType::PROGRESS, ListenerKey::tagged(&loaded, 1), [&](Event& e) {
+        auto& p = static_cast<ProgressEvent&>(e);
+        loaded.push_back(p.bytesLoaded);
+        total = p.bytesTotal;
+    });
+    rt.loaderInfo().addEventListener(EventType::COMPLETE, ListenerKey::tagged(&loaded, 2), [&](Event&) { ++completes; });
+    ArtLibrary lib;
+    lib.loadAsync(kSample);
+    EXPECT_EQ(lib.createClip("Wheel")->width(), 60) << "made at once, its drawing parsed on demand";
+    lib.waitLoaded();
+    EXPECT_TRUE(lib.loaded());
+    EXPECT_TRUE(loaded.empty()) << "reports arrive on the event thread only";
+    rt.runPosted();
+    ASSERT_FALSE(loaded.empty());
+    EXPECT_GT(total, 0);
+    EXPECT_DOUBLE_EQ(loaded.back(), total);
+    EXPECT_TRUE(std::is_sorted(loaded.begin(), loaded.end()));
+    EXPECT_EQ(completes, 1);
+    EXPECT_EQ(lib.loadError(), "");
+}
+
+}  // namespace
