@@ -143,19 +143,22 @@ private:
     int frameBytes_ = 4;
 };
 
-// Sets SDL's audio driver hint for the duration of an initialisation, then puts it back.
+// Sets SDL's audio driver hint for the duration of an initialisation, then puts it back (a value
+// that came from the environment stays with the environment).
 class DriverHint {
 public:
     explicit DriverHint(const char* driver) {
         if (!driver) return;
-        if (const char* old = SDL_GetHint(SDL_HINT_AUDIODRIVER)) old_ = old;
+        const char* old = SDL_GetHint(SDL_HINT_AUDIODRIVER);
+        const char* env = SDL_getenv(SDL_HINT_AUDIODRIVER);
+        if (old && !(env && std::string(env) == old)) old_ = old;
         SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, driver, SDL_HINT_OVERRIDE);
         set_ = true;
     }
     ~DriverHint() {
         if (!set_) return;
-        if (old_) SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, old_->c_str(), SDL_HINT_OVERRIDE);
-        else SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+        SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+        if (old_) SDL_SetHint(SDL_HINT_AUDIODRIVER, old_->c_str());
     }
 
 private:
