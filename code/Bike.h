@@ -93,6 +93,11 @@ public:
     double Rotation(double a) const;
     // Posture angle P in degrees: direction from the torso's rod anchor to the frame's.
     double postureAngle() const;
+    // P strictly between Rotation(0.7) and Rotation(1.5): leaning adds to the torque.
+    bool inLeanWindow(double P) const;
+    // P outside the rest band Rotation(initialBodyAngle -/+ 0.05), bounds included in the band.
+    bool belowRest(double P) const;
+    bool aboveRest(double P) const;
 
 private:
     plat::Point anchor(const std::string& name) const;  // template pixels

@@ -36,6 +36,10 @@ double Bike::postureAngle() const {
     return Rotation(std::atan2(onFrame.y - onTorso.y, onFrame.x - onTorso.x) - bodyB->GetAngle());
 }
 
+bool Bike::inLeanWindow(double P) const { return P > Rotation(kLeanWindowLow) && P < Rotation(kLeanWindowHigh); }
+bool Bike::belowRest(double P) const { return P < Rotation(initialBodyAngle - kRestHalfBand); }
+bool Bike::aboveRest(double P) const { return P > Rotation(initialBodyAngle + kRestHalfBand); }
+
 void Bike::reseat(double step, b2Vec2 torsoAt) {
     destroyJoint(omBicicletaJoint);
     double f = bodyB->GetAngle();
@@ -83,21 +87,21 @@ void Bike::getKeys(bool accelerate_, bool brake_, bool left, bool right, bool co
 
     if (frana && !inAir) bodyB->SetLinearVelocity(kJumpVelocity);
 
-    const bool inLeanWindow = P > Rotation(kLeanWindowLow) && P < Rotation(kLeanWindowHigh);
+    const bool leaning = inLeanWindow(P);
     if (turnRight) {
         bodyB->ApplyTorque(kLeanTorque, true);
-        if (inLeanWindow) bodyB->ApplyTorque(kLeanExtraTorque, true);
+        if (leaning) bodyB->ApplyTorque(kLeanExtraTorque, true);
     }
     if (turnLeft) {
         bodyB->ApplyTorque(-kLeanTorque, true);
-        if (inLeanWindow) {
+        if (leaning) {
             reseat(kLeanBackStep, torsoAt);
             bodyB->ApplyTorque(-kLeanExtraTorque, true);
         }
     }
     if (!turnLeft && !turnRight) {
-        if (P < Rotation(initialBodyAngle - kRestHalfBand)) reseat(kRestStep, torsoAt);
-        if (P > Rotation(initialBodyAngle + kRestHalfBand)) reseat(-kRestStep, torsoAt);
+        if (belowRest(P)) reseat(kRestStep, torsoAt);
+        if (aboveRest(P)) reseat(-kRestStep, torsoAt);
     }
 
     // Flips: the frame passing upside-down between two control frames.
