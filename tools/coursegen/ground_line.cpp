@@ -214,6 +214,10 @@ private:
                 Piece p{snap(e.curve(double(i) / e.pieces)), snap(e.curve(double(i + 1) / e.pieces)), e.surface};
                 if (std::hypot(p.b.x - p.a.x, p.b.y - p.a.y) < 0.028)
                     throw CourseError(c_.where(e.line) + ": a piece shorter than 28 mm; use fewer pieces here");
+                for (Vec v : {p.a, p.b})
+                    if (v.y < 0.1 || v.y > 7.73)
+                        throw CourseError(c_.where(e.line) + ": the line leaves the course's height (y " +
+                                          std::to_string(v.y) + ", keep it within 0.1 to 7.73)");
                 ltr[e.chain].push_back(p);
             }
         }
@@ -262,6 +266,14 @@ GroundLine buildGroundLine(const CourseText& course) {
     auto below = g.groundBelow(course.finishX, 1.0);
     if (!below) throw CourseError(course.file + ": no floor beneath the finish");
     g.finishGroundY = *below;
+    // A platform hangs high enough to ride under it.
+    for (const Platform& p : course.platforms) {
+        for (double x = p.x; x <= p.x + p.length + 1e-9; x += 0.25) {
+            auto floor = g.groundBelow(x, p.y + 0.05);
+            if (!floor || *floor - p.y < 2.6)
+                throw CourseError(course.where(p.line) + ": the platform must stand 2.6 m or more above the floor");
+        }
+    }
     return g;
 }
 
