@@ -103,7 +103,7 @@ public:
     ~AppHarness() {
         if (main_) {
             if (auto* parent = main_->parent()) parent->removeChild(main_.get());
-            resetClassWideState();  // bike, bodies and art go before the app's world
+            resetClassWideState();  // the bike and body list go before the app's world
             main_.reset();
         }
         resetClassWideState();

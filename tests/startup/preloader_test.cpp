@@ -12,15 +12,17 @@ class Preloader : public ::testing::Test {
 protected:
     harness::AppHarness app;
 
-    void SetUp() override { app.frames(1); }  // the first frame runs the script of frame 1
+    std::shared_ptr<plat::MovieClip> barClip;  // kept: frame 1's art goes when the title comes
 
-    plat::MovieClip& bar() {
+    void SetUp() override {
+        app.frames(1);  // the first frame runs the script of frame 1
         auto screen = app.main().child<plat::MovieClip>("preloaderScreen");
-        EXPECT_NE(screen, nullptr);
-        auto b = screen->child<plat::MovieClip>("preloaderBar");
-        EXPECT_NE(b, nullptr);
-        return *b;
+        ASSERT_NE(screen, nullptr);
+        barClip = screen->child<plat::MovieClip>("preloaderBar");
+        ASSERT_NE(barClip, nullptr);
     }
+
+    plat::MovieClip& bar() { return *barClip; }
     bool ended() { return app.main().isPlaying(); }
     // Runs preloader calls (one per frame) until it ends; the number of the ending call.
     int callsUntilEnd(int limit) {
@@ -44,7 +46,7 @@ TEST_F(Preloader, FrameOneStopsCentresTheScreenAndHidesTheBar) {
     EXPECT_EQ(main.preloaderScreen->name, "preloaderScreen");
     EXPECT_DOUBLE_EQ(main.preloaderScreen->x, 350 - main.preloaderScreen->width() / 2);
     EXPECT_DOUBLE_EQ(main.preloaderScreen->y, 262.5 - main.preloaderScreen->height() / 2);
-    // The preloader's art spans the wide margins: it ends up at the stage's left edge on 2:1.
+    // The preloader's art spans the margins, -175 to 875 on the stage.
     EXPECT_DOUBLE_EQ(main.preloaderScreen->x, -175);
     EXPECT_FALSE(bar().visible);
     EXPECT_GE(bar().totalFrames(), 99);
