@@ -32,11 +32,25 @@ class Obiect;
 class custom_contact_listener;
 class Viewport;
 class ViewportScroll;
+class DebugDraw;
 
 namespace plat {
 class MovieClip;
 class AdService;
 }
+
+// Breakable box: the two names of a tile's art (tag, symbol), one row of the box table, and what
+// create_fixture hands back (defined in code/BreakableBox.h).
+struct BoxArtPair {
+    std::string tag;
+    std::string symbol;
+};
+struct BoxTileRow {
+    b2Body* body = nullptr;  // null once the course that built it is gone
+    double left = 0, top = 0, extra = 0;
+};
+struct TileFixture;
+struct LevelRecord;
 
 class Main : public plat::MovieClip {
 public:
@@ -80,7 +94,7 @@ public:
 
     // Art of every body of the current world, kept alive as long as the world can reach it.
     // (A body's user data points at its art; the art must outlive the body.)
-    static std::vector<plat::DisplayPtr> bodyArt;
+    static std::vector<plat::DisplayPtr> bodyArtKeep;
 
     // ---- fields of the app object shared by several operations ----
     int32_t world_scale = 30;
@@ -129,6 +143,7 @@ public:
     std::shared_ptr<Obiect> obiect;
     plat::DisplayPtr playerCar;
     std::shared_ptr<plat::Container> debugLayer;
+    std::shared_ptr<DebugDraw> debugDraw;  // the world's debug drawing onto debugLayer
     // screens
     std::shared_ptr<plat::MovieClip> instructionScreen, winScreen, lostScreen, congraScreen, pauseScreen,
         selectScreen, selectLevelScreen, exitScreen;
@@ -141,7 +156,7 @@ public:
     bool showInterstitialAfterLoad = false;
     // breakable box
     double boxes = -1;
-    std::vector<b2Body*> boxes_bodies;
+    static std::vector<std::vector<BoxTileRow>> boxes_bodies;  // by box number, never emptied
     // bike selection
     double selectableCar = NaN;
     std::vector<double> pretMasini;
@@ -171,12 +186,22 @@ public:
 
     // ---- course construction ----
     void initiateGame(double level);
+    void scanAnchors(const std::string& levelSymbol);  // props and checkpoints from the prop anchors
     void constructLevel(b2World* world);
+    void buildRecords(b2World* world, const std::vector<LevelRecord>& records);  // draw_box per rectangle
     b2Body* draw_box(b2World* world, double x, double y, double width, double height, double angle,
                      const std::string& name, bool sensor);
 
-    // ---- breakable box ----
-    void create_brake_box(double x, double y, double halfW, double halfH);
+    // ---- breakable box (sizes in pixels) ----
+    void create_brake_box(b2World* world, double halfW, double halfH, double left, double top);
+    b2Body* create_poly(b2World* world, const BoxArtPair& art, double halfW, double halfH, double offsetX,
+                        double offsetY, double baseX, double baseY, double angle, bool sensor = false,
+                        double widthDivisor = 2.6, double heightDivisor = 2.4, bool awake = false);
+    TileFixture create_fixture(const BoxArtPair& art, double halfW, double halfH, double offsetX, double offsetY,
+                               double angle, double attached = 0, double widthDivisor = 2.6,
+                               double heightDivisor = 2.4);
+    void attach_fixture(b2Body* body, const BoxArtPair& art, double halfW, double halfH, double offsetX,
+                        double offsetY, double angle);
 
     // ---- keys and camera ----
     void keyPressed_handler(plat::KeyboardEvent& e);

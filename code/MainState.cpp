@@ -41,5 +41,5 @@ int32_t Main::STAGEOFFSETTO0 = 0;
 double Main::rescaleRatio = 0;
 const std::vector<std::string> Main::textArray = {"", "", "Excelent", "Good", "LOL", "You are the best", "Well done", "Awesome"};
 
-std::vector<plat::DisplayPtr> Main::bodyArt;
+std::vector<plat::DisplayPtr> Main::bodyArtKeep;
 Main* Main::instance = nullptr;

@@ -1,4 +1,4 @@
-// A physics body's art: the body's user data points at it, and Main::bodyArt keeps it alive
+// A physics body's art: the body's user data points at it, and Main::bodyArtKeep keeps it alive
 // for as long as the course's world can reach it.
 #pragma once
 
@@ -8,7 +8,7 @@
 
 inline void attachArt(b2BodyDef& def, const plat::DisplayPtr& art) {
     def.userData.pointer = reinterpret_cast<uintptr_t>(art.get());
-    if (art) Main::bodyArt.push_back(art);
+    if (art) Main::bodyArtKeep.push_back(art);
 }
 
 inline plat::DisplayObject* bodyArt(const b2Body* body) {

@@ -1,0 +1,204 @@
+// Replay text and the headless ride.
+#include "code/RideReplay.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cctype>
+#include <charconv>
+#include <fstream>
+#include <sstream>
+
+#include "code/Bike.h"
+#include "code/Main.h"
+#include "platform/art_library.h"
+#include "platform/store.h"
+
+namespace {
+
+constexpr long kMaxRun = 1'000'000;  // frames in one line: more is a typo, not a ride
+
+bool setFlag(RideInput& in, char c) {
+    bool* flag = nullptr;
+    switch (c) {
+        case 'U': flag = &in.up; break;
+        case 'D': flag = &in.down; break;
+        case 'L': flag = &in.left; break;
+        case 'R': flag = &in.right; break;
+        case 'S': flag = &in.space; break;
+        default: return false;
+    }
+    if (*flag) return false;
+    *flag = true;
+    return true;
+}
+
+std::string flagsWord(const RideInput& in) {
+    std::string s;
+    if (in.up) s += 'U';
+    if (in.down) s += 'D';
+    if (in.left) s += 'L';
+    if (in.right) s += 'R';
+    if (in.space) s += 'S';
+    return s.empty() ? "-" : s;
+}
+
+}  // namespace
+
+std::vector<RideInput> parseReplay(std::string_view text, const std::string& source) {
+    std::vector<RideInput> frames;
+    int lineNo = 0;
+    size_t pos = 0;
+    while (pos <= text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
+        ++lineNo;
+        if (size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+
+        std::vector<std::string_view> words;
+        for (size_t i = 0; i < line.size();) {
+            while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+            size_t j = i;
+            while (j < line.size() && !std::isspace(static_cast<unsigned char>(line[j]))) ++j;
+            if (j > i) words.push_back(line.substr(i, j - i));
+            i = j;
+        }
+        if (words.empty()) continue;
+
+        auto fail = [&](const std::string& problem) {
+            throw ReplayError(source + ":" + std::to_string(lineNo) + ": " + problem);
+        };
+        if (words.size() > 2) fail("expected \"[count] flags\", found " + std::to_string(words.size()) + " words");
+
+        long count = 1;
+        std::string_view flags = words.back();
+        if (words.size() == 2) {
+            std::string_view n = words[0];
+            auto [p, ec] = std::from_chars(n.data(), n.data() + n.size(), count);
+            if (ec != std::errc() || p != n.data() + n.size() || count < 1 || count > kMaxRun)
+                fail("bad frame count \"" + std::string(n) + "\" (1 to " + std::to_string(kMaxRun) + ")");
+        }
+        RideInput in;
+        if (flags != "-") {
+            for (char c : flags)
+                if (!setFlag(in, c))
+                    fail("bad flags \"" + std::string(flags) + "\" (letters U D L R S, each once, or \"-\")");
+        }
+        frames.insert(frames.end(), static_cast<size_t>(count), in);
+    }
+    return frames;
+}
+
+std::vector<RideInput> readReplayFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw ReplayError(file.string() + ": cannot be read");
+    std::ostringstream text;
+    text << in.rdbuf();
+    return parseReplay(text.str(), file.string());
+}
+
+std::string formatReplay(const std::vector<RideInput>& frames, const std::vector<std::string>& comments) {
+    std::ostringstream out;
+    for (const std::string& c : comments) out << "# " << c << "\n";
+    for (size_t i = 0; i < frames.size();) {
+        size_t j = i;
+        while (j < frames.size() && frames[j] == frames[i]) ++j;
+        out << (j - i) << " " << flagsWord(frames[i]) << "\n";
+        i = j;
+    }
+    return out.str();
+}
+
+const char* outcomeName(RideOutcome o) {
+    switch (o) {
+        case RideOutcome::win: return "win";
+        case RideOutcome::lost: return "lost";
+        case RideOutcome::none: break;
+    }
+    return "none";
+}
+
+HeadlessRide::HeadlessRide(const std::filesystem::path& artManifest) {
+    static std::atomic<int> serial{0};
+    dataDir_ = std::filesystem::temp_directory_path() /
+               ("brackwen-ride-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
+    std::filesystem::remove_all(dataDir_);
+    std::filesystem::create_directories(dataDir_);
+    plat::EncryptedLocalStore::setDirectory(dataDir_);
+
+    auto clock = std::make_unique<plat::VirtualClock>();
+    clock_ = clock.get();
+    runtime_ = std::make_unique<plat::Runtime>(std::move(clock), plat::ScreenInfo{});
+    runtime_->launchBrowser = false;
+    plat::setSoundBackend(nullptr);  // silent
+    plat::ArtLibrary::instance().load(artManifest);
+
+    // The app object without its timeline: no preloader or title, only the one-time defaults.
+    main_ = std::make_shared<Main>();
+    main_->addFrameScript(1, [] {});
+    main_->addFrameScript(3, [] {});
+    runtime_->stage().addChild(main_);
+    main_->initiateOnce();
+    main_->soundOn = false;
+}
+
+HeadlessRide::~HeadlessRide() {
+    if (main_) {
+        if (auto* parent = main_->parent()) parent->removeChild(main_.get());
+        Main::masina.reset();
+        Main::interfata.reset();
+        Main::dinamicObjects.clear();
+        Main::bodyArtKeep.clear();
+        Main::contact_listener.reset();
+        Main::bigAdContainer.reset();
+        main_.reset();
+    }
+    runtime_.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dataDir_, ec);
+}
+
+void HeadlessRide::start(double course) {
+    if (running()) main_->resetLevel();
+    main_->removeAllChilds(*main_);
+    main_->result = "undef";
+    main_->initiateGame(course);
+    frames_ = 0;
+}
+
+bool HeadlessRide::running() const { return main_->hasEventListener(plat::EventType::ENTER_FRAME); }
+
+RideOutcome HeadlessRide::outcome() const {
+    if (main_->result == "win") return RideOutcome::win;
+    if (main_->result == "lost") return RideOutcome::lost;
+    return RideOutcome::none;
+}
+
+RideOutcome HeadlessRide::frame(const RideInput& in) {
+    Main::isUp = in.up;
+    Main::isDown = in.down;
+    Main::isLeft = in.left;
+    Main::isRight = in.right;
+    main_->spacePress = in.space;
+    clock_->advance(1000.0 / 30);
+    runtime_->tick();
+    ++frames_;
+    return outcome();
+}
+
+std::string HeadlessRide::raceTime() { return main_->raceTime(main_->gameTime); }
+
+ReplayResult playReplay(HeadlessRide& ride, double course, const std::vector<RideInput>& replay) {
+    ride.start(course);
+    ReplayResult r;
+    for (const RideInput& in : replay) {
+        if (!ride.running()) break;
+        r.outcome = ride.frame(in);
+    }
+    r.outcome = ride.outcome();
+    r.frames = ride.frames();
+    r.raceTime = ride.raceTime();
+    return r;
+}

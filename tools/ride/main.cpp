@@ -1,0 +1,58 @@
+// brackwen-ride: rides a course headless with a replay of key flags and prints the outcome.
+//
+//   brackwen-ride N REPLAY                 -> "win 412 00:13" (outcome, frames played, course clock)
+//   brackwen-ride --search N OUT [options] -> searches for a winning replay and writes it to OUT
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "code/RideReplay.h"
+#include "platform/art_library.h"
+#include "tools/ride/search.h"
+
+namespace {
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: brackwen-ride COURSE REPLAY\n"
+                 "       brackwen-ride --search COURSE OUT [--beam N] [--segment FRAMES] [--max-frames N]\n"
+                 "COURSE is 1 to 15; REPLAY is a text file of key flags per frame (see code/RideReplay.h).\n");
+    return 2;
+}
+
+bool parseCourse(const char* text, double& course) {
+    char* end = nullptr;
+    long n = std::strtol(text, &end, 10);
+    if (!*text || *end || n < 1 || n > 15) return false;
+    course = static_cast<double>(n);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        if (argc >= 2 && std::strcmp(argv[1], "--search") == 0) return runSearch(argc - 2, argv + 2);
+        if (argc != 3) return usage();
+        double course = 0;
+        if (!parseCourse(argv[1], course)) {
+            std::fprintf(stderr, "brackwen-ride: bad course \"%s\" (1 to 15)\n", argv[1]);
+            return 2;
+        }
+        std::vector<RideInput> replay;
+        try {
+            replay = readReplayFile(argv[2]);
+        } catch (const ReplayError& e) {
+            std::fprintf(stderr, "brackwen-ride: %s\n", e.what());
+            return 2;
+        }
+        HeadlessRide ride(BRACKWEN_ART_DIR "/library.json");
+        ReplayResult r = playReplay(ride, course, replay);
+        std::printf("%s %ld %s\n", outcomeName(r.outcome), r.frames, r.raceTime.c_str());
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "brackwen-ride: %s\n", e.what());
+        return 1;
+    }
+}
