@@ -132,9 +132,13 @@ void Renderer::quad(SDL_Texture* tex, int w, int h, const Matrix& m, double alph
     ++cache_.stats.quads;
     if (m.b == 0 && m.c == 0 && m.a > 0 && m.d > 0) {
         // Axis-aligned: a plain (scaled) copy, the fast path of every renderer.
+        // Edges are rounded, not origin and size, so that neighbouring tiles meet without a gap.
+        auto px = [](double v) { return static_cast<int>(std::floor(v + 0.5)); };
+        const int x0 = px(m.tx), y0 = px(m.ty), x1 = px(m.tx + w * m.a), y1 = px(m.ty + h * m.d);
+        if (x1 <= x0 || y1 <= y0) return;
         SDL_SetTextureAlphaMod(tex, a);
-        const SDL_FRect dst{float(m.tx), float(m.ty), float(w * m.a), float(h * m.d)};
-        SDL_RenderCopyF(renderer_, tex, nullptr, &dst);
+        const SDL_Rect dst{x0, y0, x1 - x0, y1 - y0};
+        SDL_RenderCopy(renderer_, tex, nullptr, &dst);
         return;
     }
     SDL_Vertex v[4];

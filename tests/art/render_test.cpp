@@ -165,6 +165,10 @@ TEST_F(RenderTest, LargeDrawingsRasteriseOnlyVisibleTiles) {
     EXPECT_LE(visible, 6);
     const ShowAll fit = ShowAll::fit(700, 525, 933, 525);
     EXPECT_EQ(target.pixel(int(fit.toScreen({100, 100}).x), 100), kGreen);
+    // Tiles of 512 raster pixels at a scale of 2.5 / 2^(11/8): the first seam lies near 493 px.
+    const double seam = fit.toScreen({512 * 2.5 / bucketScale(scaleBucket(2.5)), 0}).x;
+    for (int x = int(seam) - 3; x <= int(seam) + 3; ++x)
+        for (int y : {0, 100, 300, 520}) EXPECT_EQ(target.pixel(x, y), kGreen) << "no gap between tiles at " << x << "," << y;
     strip->x = -1650 * 2.5 + 300;  // the yellow half starts at stage x 300
     target.draw(stage);
     EXPECT_EQ(target.pixel(int(fit.toScreen({250, 0}).x), 100), kGreen);
