@@ -1,5 +1,6 @@
 // brackwen-synth [output-dir]: writes music.wav, idle.wav and acc.wav (default: the art
-// library's sounds/ folder). The same seed always gives the same files.
+// library's sounds/ folder of the source tree it was built from). The same seed always gives the
+// same files.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -10,10 +11,14 @@ namespace {
 
 constexpr uint64_t kSeed = 0xB2AC3E11;
 
+std::filesystem::path defaultDir() {
+    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "art" / "sounds";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::filesystem::path dir = argc > 1 ? std::filesystem::path(argv[1]) : std::filesystem::path(BRACKWEN_ART_DIR) / "sounds";
+    std::filesystem::path dir = argc > 1 ? std::filesystem::path(argv[1]) : defaultDir();
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     struct Job {
