@@ -338,7 +338,8 @@ TEST_P(AppSoundExit, YesStopsAllSoundsOnlyWhenSoundIsOn) {
     EXPECT_EQ(rec().log(), GetParam().calls);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, AppSoundExit, ::testing::Values(ExitCase{true, {"stopAll"}}, ExitCase{false, {}}));
+INSTANTIATE_TEST_SUITE_P(Table, AppSoundExit, ::testing::Values(ExitCase{true, {"stopAll"}}, ExitCase{false, {}}),
+                         [](const auto& info) { return std::string(info.param.soundOn ? "SoundOn" : "SoundOff"); });
 
 TEST_F(AppSound, TheExitPromptLetsTheSoundsGoOn) {
     startRide();

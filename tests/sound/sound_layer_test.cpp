@@ -43,7 +43,8 @@ INSTANTIATE_TEST_SUITE_P(Table, SoundPlays,
                                            PlayCase{"Idle", 80, 99999, 0.6, "play Idle 80 99999 -> 1", "volume 1 0.6"},
                                            PlayCase{"Acc", 80, 99999, 0.8, "play Acc 80 99999 -> 1", "volume 1 0.8"},
                                            PlayCase{"Acc", 0, 1, 1, "play Acc 0 1 -> 1", "volume 1 1"},
-                                           PlayCase{"Acc", 12.5, 0, 0, "play Acc 12.5 0 -> 1", "volume 1 0"}));
+                                           PlayCase{"Acc", 12.5, 0, 0, "play Acc 12.5 0 -> 1", "volume 1 0"}),
+                         [](const auto& info) { return std::string(info.param.symbol) + std::to_string(info.index); });
 
 TEST_F(SoundLayer, DefaultPlayIsFromTheStartOnce) {
     plat::Sound("Music").play();

@@ -90,7 +90,8 @@ TEST_P(SdlUnplayable, GivesChannelZeroAndPlaysOnAfterwards) {
 
 INSTANTIATE_TEST_SUITE_P(Table, SdlUnplayable,
                          ::testing::Values(Unplayable{"NoSuchSymbol", 0}, Unplayable{"Missing", 0},
-                                           Unplayable{"NotSound", 0}, Unplayable{"Idle", 60000}));
+                                           Unplayable{"NotSound", 0}, Unplayable{"Idle", 60000}),
+                         [](const auto& info) { return std::string(info.param.symbol) + (info.param.startMs > 0 ? "PastItsEnd" : ""); });
 
 TEST(SdlSoundInstall, WithoutAnAudioDeviceTheSilentBackendStays) {
     std::optional<std::string> old;
