@@ -155,6 +155,7 @@ public:
     DisplayPtr getChildByName(const std::string& name) const;  // first match, nullptr if none
     int getChildIndex(const DisplayObject* child) const;       // -1 when not a child
     bool contains(const DisplayObject* obj) const;             // itself or a descendant
+    // The live list: iterate a copy when the loop (or a handler it triggers) changes it.
     const std::vector<DisplayPtr>& children() const { return children_; }
 
     // Child by name as a given class; nullptr when missing or of another class.
