@@ -11,6 +11,7 @@
 
 #include "code/Bike.h"
 #include "code/Main.h"
+#include "code/custom_contact_listener.h"
 #include "platform/art_library.h"
 #include "platform/store.h"
 
@@ -160,9 +161,10 @@ HeadlessRide::~HeadlessRide() {
     std::filesystem::remove_all(dataDir_, ec);
 }
 
-void HeadlessRide::start(double course) {
+void HeadlessRide::start(double course, bool asAtLaunch) {
     if (running()) main_->resetLevel();
     main_->removeAllChilds(*main_);
+    if (asAtLaunch) Main::contact_listener = std::make_shared<custom_contact_listener>();
     main_->result = "undef";
     main_->initiateGame(course);
     frames_ = 0;
@@ -191,7 +193,7 @@ RideOutcome HeadlessRide::frame(const RideInput& in) {
 std::string HeadlessRide::raceTime() { return main_->raceTime(main_->gameTime); }
 
 ReplayResult playReplay(HeadlessRide& ride, double course, const std::vector<RideInput>& replay) {
-    ride.start(course);
+    ride.start(course, true);
     ReplayResult r;
     for (const RideInput& in : replay) {
         if (!ride.running()) break;

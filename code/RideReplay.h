@@ -53,8 +53,9 @@ public:
     HeadlessRide(const HeadlessRide&) = delete;
     HeadlessRide& operator=(const HeadlessRide&) = delete;
 
-    // Tears down a ride in progress and builds the course anew.
-    void start(double course);
+    // Tears down a ride in progress and builds the course anew. asAtLaunch: with a contact
+    // listener as new as at launch (its in-air flags otherwise carry over from the last ride).
+    void start(double course, bool asAtLaunch = false);
     // One frame with these flags held. Returns the outcome so far.
     RideOutcome frame(const RideInput& input);
     RideOutcome outcome() const;
@@ -74,7 +75,7 @@ private:
     long frames_ = 0;
 };
 
-// Plays a replay on a fresh start of the course; frames after the ride's end are not played.
+// Plays a replay on a start of the course as at launch; frames after the ride's end are not played.
 struct ReplayResult {
     RideOutcome outcome = RideOutcome::none;
     long frames = 0;

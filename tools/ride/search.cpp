@@ -205,8 +205,7 @@ int runSearch(int argc, char** argv) {
     }
     HeadlessRide ride(BRACKWEN_ART_DIR "/library.json");
     std::fflush(stdout);
-    ride.start(o.course);  // every fork starts from this fresh course start
-    Main::contact_listener = std::make_shared<custom_contact_listener>();
+    ride.start(o.course, true);  // every fork starts from this course start
 
     std::vector<Candidate> beam(1);
     for (long frames = 0; frames < o.maxFrames; frames += o.segment) {

@@ -1,0 +1,99 @@
+// Replays: the text format, and a winning replay for every course, ridden headless through the
+// real ride loop.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "code/Main.h"
+#include "code/RideReplay.h"
+#include "tests/ride/ride_fixture.h"
+
+namespace {
+
+RideInput in(const char* letters) {
+    RideInput r;
+    for (const char* c = letters; *c; ++c) {
+        r.up |= *c == 'U';
+        r.down |= *c == 'D';
+        r.left |= *c == 'L';
+        r.right |= *c == 'R';
+        r.space |= *c == 'S';
+    }
+    return r;
+}
+
+TEST(ReplayText, ParsesCountsFlagsCommentsAndBlankLines) {
+    auto frames = parseReplay("# a ride\n\n3 U\nUR   # one frame\n  2 -  \nDLS\n", "t");
+    ASSERT_EQ(frames.size(), 7u);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(frames[i], in("U"));
+    EXPECT_EQ(frames[3], in("UR"));
+    EXPECT_EQ(frames[4], in(""));
+    EXPECT_EQ(frames[5], in(""));
+    EXPECT_EQ(frames[6], in("DLS"));
+    EXPECT_TRUE(parseReplay("", "empty").empty());
+    EXPECT_TRUE(parseReplay("# only a comment\n", "c").empty());
+}
+
+TEST(ReplayText, FormatRoundTrips) {
+    std::vector<RideInput> frames = {in("U"), in("U"), in(""), in("URS"), in("L"), in("L"), in("L")};
+    const std::string text = formatReplay(frames, {"note"});
+    EXPECT_EQ(text, "# note\n2 U\n1 -\n1 URS\n3 L\n");
+    EXPECT_EQ(parseReplay(text, "x"), frames);
+}
+
+TEST(ReplayText, BadLinesNameTheirLine) {
+    struct Case {
+        const char* text;
+        const char* where;
+    };
+    const Case cases[] = {
+        {"3 U\n2 X\n", "f:2: "},          // unknown letter
+        {"UU\n", "f:1: "},                // a letter twice
+        {"0 U\n", "f:1: "},               // no frames
+        {"\n\n-4 U\n", "f:3: "},          // negative count
+        {"3x U\n", "f:1: "},              // not a number
+        {"3 U R\n", "f:1: "},             // three words
+        {"5\n", "f:1: "},                 // a count without flags reads as flags
+        {"1 u\n", "f:1: "},               // lower case
+        {"99999999999 U\n", "f:1: "},     // absurd count
+    };
+    for (const Case& c : cases) {
+        try {
+            parseReplay(c.text, "f");
+            ADD_FAILURE() << "accepted: " << c.text;
+        } catch (const ReplayError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(c.where, 0), 0u) << e.what();
+        }
+    }
+    EXPECT_THROW(readReplayFile("/nonexistent/level1.replay"), ReplayError);
+}
+
+class Replays : public ::testing::TestWithParam<int> {};
+
+TEST_P(Replays, WinTheCourse) {
+    const int course = GetParam();
+    ride_test::useRideTestArt();
+    HeadlessRide ride(ride_test::kRideTestArt);
+    const auto file = std::string(BRACKWEN_SOURCE_DIR "/tests/replays/level") + std::to_string(course) + ".replay";
+    ReplayResult r = playReplay(ride, course, readReplayFile(file));
+    EXPECT_EQ(outcomeName(r.outcome), std::string("win")) << file << " after " << r.frames << " frames";
+    EXPECT_EQ(r.raceTime, ride.app().raceTime(ride.app().gameTime));
+    // A ride started after another one rides the same: the in-air flags start as at launch.
+    ReplayResult again = playReplay(ride, course, readReplayFile(file));
+    EXPECT_EQ(again.outcome, r.outcome);
+    EXPECT_EQ(again.frames, r.frames);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllCourses, Replays, ::testing::Range(1, 16));
+
+TEST(HeadlessRide, EmptyReplayEndsWithNoOutcome) {
+    ride_test::useRideTestArt();
+    HeadlessRide ride(ride_test::kRideTestArt);
+    ReplayResult r = playReplay(ride, 1, {});
+    EXPECT_EQ(r.outcome, RideOutcome::none);
+    EXPECT_EQ(r.frames, 0);
+    EXPECT_EQ(r.raceTime, "00:00");
+    EXPECT_TRUE(ride.running());
+}
+
+}  // namespace
