@@ -246,9 +246,13 @@ TEST_F(ContactTest, DeathFinishAndPickups) {
             EXPECT_EQ(Main::gameOver, c.gameOver);
             EXPECT_EQ(Main::levelPass, c.levelPass);
             EXPECT_EQ(!art(y)->visible, c.hidden);
-            if (c.mark) EXPECT_TRUE(art(x)->props.getBool(c.mark));
+            if (c.mark) {
+                EXPECT_TRUE(art(x)->props.getBool(c.mark));
+            }
             for (const char* other : {"finished", "boost", "slow", "mina"})
-                if (!c.mark || std::string(other) != c.mark) EXPECT_FALSE(art(x)->props.getBool(other)) << other;
+                if (!c.mark || std::string(other) != c.mark) {
+                    EXPECT_FALSE(art(x)->props.getBool(other)) << other;
+                }
             world().DestroyBody(x);
             world().DestroyBody(y);
         }

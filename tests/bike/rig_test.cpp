@@ -116,7 +116,9 @@ TEST_F(RigTest, BodiesCarryTheirTagsShapesAndPlaces) {
             ASSERT_NE(art, nullptr);
             EXPECT_EQ(art->name, row.bodyTag);
             EXPECT_EQ(art->props.has("nume"), *row.partTag != 0);
-            if (*row.partTag) EXPECT_EQ(art->props.getString("nume"), row.partTag);
+            if (*row.partTag) {
+                EXPECT_EQ(art->props.getString("nume"), row.partTag);
+            }
         }
         EXPECT_FLOAT_EQ(b->GetFixtureList()->GetFriction(), row.friction);
         if (row.first) {
@@ -211,7 +213,9 @@ TEST_F(RigTest, JointsInOrderWithTheirAnchorsLimitsAndMotors) {
             EXPECT_NEAR(j->GetAnchorA().x, at.x, kEps);
             EXPECT_NEAR(j->GetAnchorA().y, at.y, kEps);
         }
-        if (row.slot) EXPECT_EQ(bike.*row.slot, j);
+        if (row.slot) {
+            EXPECT_EQ(bike.*row.slot, j);
+        }
         if (row.type == e_revoluteJoint) {
             auto* r = static_cast<b2RevoluteJoint*>(j);
             EXPECT_EQ(r->GetJointAngle(), 0);
