@@ -250,3 +250,25 @@ TEST_F(CourseTest, EveryCourseBuildsOneBodyPerRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CourseTest, DebugDrawingPaintsTheWorldOnTopOfTheCourse) {
+    main().debug = true;
+    startCourse(1);
+    ASSERT_TRUE(main().debugLayer);
+    auto& kids = main().levelContainer->children();
+    EXPECT_EQ(kids.back(), main().debugLayer);
+    auto bitmap = std::dynamic_pointer_cast<plat::Bitmap>(main().debugLayer->getChildAt(0));
+    ASSERT_TRUE(bitmap);
+    const plat::BitmapData& data = *bitmap->bitmapData;
+    ASSERT_GT(data.width, 3000);  // the course is about 109 m long
+    const auto painted = std::count_if(data.pixels.begin(), data.pixels.end(), [](uint32_t p) { return p != 0; });
+    EXPECT_GT(painted, 1000);
+    const uint64_t version = data.version;
+    frames(1);
+    EXPECT_GT(data.version, version);  // redrawn after each step
+    main().debug = false;
+}
+
+}  // namespace
