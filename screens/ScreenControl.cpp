@@ -10,7 +10,7 @@ namespace {
 
 struct Pedal {
     const char* name;
-    std::optional<int> ScreenControl::*holder;
+    int ScreenControl::*holder;
     bool* flag;
     int shift;  // +1: moves with the screen's left edge, -1: with its right edge
 };
@@ -44,10 +44,10 @@ void ScreenControl::frame1() {
 }
 
 void ScreenControl::init() {
-    touchIDA.reset();
-    touchIDF.reset();
-    touchIDU.reset();
-    touchIDD.reset();
+    touchIDA = 0;
+    touchIDF = 0;
+    touchIDU = 0;
+    touchIDD = 0;
     plat::Stage& stage = plat::Runtime::get().stage();
     stopListening();
     stage.addEventListener(plat::EventType::TOUCH_BEGIN, this, &ScreenControl::TouchStart);
@@ -60,8 +60,8 @@ void ScreenControl::init() {
 void ScreenControl::TouchStart(plat::TouchEvent& e) {
     for (const Pedal& p : kPedals) {
         plat::MovieClip& pedal = pedalClip(*this, p.name);
-        std::optional<int>& holder = this->*p.holder;
-        if (holder || !pedal.hitTestPoint(e.stageX, e.stageY, false)) continue;
+        int& holder = this->*p.holder;
+        if (holder != 0 || !pedal.hitTestPoint(e.stageX, e.stageY, false)) continue;
         *p.flag = true;
         pedal.gotoAndStop(2);
         holder = e.touchPointID;
@@ -71,9 +71,9 @@ void ScreenControl::TouchStart(plat::TouchEvent& e) {
 // Every pedal held by the ended touch is released.
 void ScreenControl::TouchEnd(plat::TouchEvent& e) {
     for (const Pedal& p : kPedals) {
-        std::optional<int>& holder = this->*p.holder;
+        int& holder = this->*p.holder;
         if (holder != e.touchPointID) continue;
-        holder.reset();
+        holder = 0;
         pedalClip(*this, p.name).gotoAndStop(1);
         *p.flag = false;
     }

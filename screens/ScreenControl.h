@@ -4,11 +4,12 @@
 // its right edge, whatever the screen's width.
 //
 // A pedal is held by at most one touch: the first finger that lands inside its box holds it
-// until that finger lifts. Any touch identifier, 0 included, can hold a pedal.
+// until that finger lifts. A holder field of 0 means free, so a touch whose identifier is 0
+// presses a pedal without holding it, and its end releases every free pedal. The platform
+// numbers touches from 1, so this only matters for touches that report 0.
 #pragma once
 
 #include <memory>
-#include <optional>
 
 #include "platform/display.h"
 
@@ -26,11 +27,11 @@ public:
     static double abs(double v);
     static double arctan2(double y, double x);
 
-    // The touch holding each pedal; empty while the pedal is free.
-    std::optional<int> touchIDA;  // accPedal: isUp
-    std::optional<int> touchIDF;  // backPedal: isDown
-    std::optional<int> touchIDU;  // upPedal: isRight
-    std::optional<int> touchIDD;  // downPedal: isLeft
+    // The touch holding each pedal; 0 while the pedal is free.
+    int touchIDA = 0;  // accPedal: isUp
+    int touchIDF = 0;  // backPedal: isDown
+    int touchIDU = 0;  // upPedal: isRight
+    int touchIDD = 0;  // downPedal: isLeft
 
 private:
     void frame1();

@@ -51,7 +51,7 @@ TEST_F(CourseInput, ResetWhileAFingerHoldsAPedalGivesFreePedals) {
     ASSERT_NE(after, nullptr);
     EXPECT_NE(after, before);
     EXPECT_FALSE(Main::isUp);
-    EXPECT_FALSE(after->touchIDA.has_value());
+    EXPECT_EQ(after->touchIDA, 0);
     EXPECT_EQ(after->child<plat::MovieClip>("accPedal")->currentFrame(), 1);
     app.touchEnd(8, acc.x, acc.y);
     EXPECT_FALSE(Main::isUp);

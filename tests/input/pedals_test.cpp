@@ -11,7 +11,7 @@ namespace {
 struct PedalRow {
     const char* pedal;
     bool* flag;
-    std::optional<int> ScreenControl::*holder;
+    int ScreenControl::*holder;
 };
 
 const PedalRow kRows[] = {
@@ -38,7 +38,7 @@ TEST_F(Pedals, LayerSetsItselfUpOnItsFirstFrame) {
     EXPECT_TRUE(ride.app.stage().hasEventListener(plat::EventType::TOUCH_BEGIN));
     EXPECT_TRUE(ride.app.stage().hasEventListener(plat::EventType::TOUCH_END));
     for (const PedalRow& r : kRows) {
-        EXPECT_FALSE(((*ride.layer).*r.holder).has_value()) << r.pedal;
+        EXPECT_EQ((*ride.layer).*r.holder, 0) << r.pedal;
         EXPECT_EQ(ride.pedal(r.pedal).currentFrame(), 1) << r.pedal;
         EXPECT_FALSE(ride.pedal(r.pedal).isPlaying()) << r.pedal;
         // Within the logical stage, at its bottom.
@@ -73,7 +73,7 @@ TEST_P(EachPedal, TouchPressesAndItsEndReleases) {
     ride.app.touchEnd(7, 10, 10);  // wherever the finger lifts
     EXPECT_FALSE(*r.flag);
     EXPECT_EQ(ride.pedal(r.pedal).currentFrame(), 1);
-    EXPECT_FALSE(((*ride.layer).*r.holder).has_value());
+    EXPECT_EQ((*ride.layer).*r.holder, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, EachPedal, ::testing::ValuesIn(kRows),
@@ -116,19 +116,25 @@ TEST_F(Pedals, TwoFingersHoldTwoPedalsApart) {
     EXPECT_FALSE(Main::isLeft);
 }
 
-TEST_F(Pedals, TouchIdentifierZeroHoldsAPedalLikeAnyOther) {
+TEST_F(Pedals, TouchIdentifierZeroPressesWithoutHolding) {
     ride.press(0, "accPedal");
     EXPECT_TRUE(Main::isUp);
-    EXPECT_EQ(ride.layer->touchIDA, 0);
-    ride.press(9, "accPedal");  // the pedal is held: ignored
-    EXPECT_EQ(ride.layer->touchIDA, 0);
-    ride.app.keyDown(plat::Keyboard::RIGHT);  // upPedal is free, its flag set by a key
+    EXPECT_EQ(ride.pedal("accPedal").currentFrame(), 2);
+    EXPECT_EQ(ride.layer->touchIDA, 0);  // still free
+    ride.press(9, "accPedal");           // so a second touch presses it again and holds it
+    EXPECT_EQ(ride.layer->touchIDA, 9);
     ride.lift(9, "accPedal");
-    EXPECT_TRUE(Main::isUp);
-    ride.lift(0, "accPedal");
     EXPECT_FALSE(Main::isUp);
-    EXPECT_TRUE(Main::isRight);  // the end of touch 0 leaves free pedals and their flags alone
+
+    ride.app.keyDown(plat::Keyboard::RIGHT);  // upPedal is free, its flag set by a key
+    ride.press(12, "downPedal");              // held by touch 12
+    ride.press(0, "backPedal");
+    ride.lift(0, "backPedal");  // the end of touch 0 releases every free pedal
+    EXPECT_FALSE(Main::isRight);
+    EXPECT_FALSE(Main::isDown);
     EXPECT_EQ(ride.pedal("upPedal").currentFrame(), 1);
+    EXPECT_TRUE(Main::isLeft);  // the held one stays
+    EXPECT_EQ(ride.layer->touchIDD, 12);
 }
 
 TEST_F(Pedals, SlidingOntoOrOffAPedal) {
@@ -166,7 +172,7 @@ TEST_F(Pedals, ARestartWhileAFingerHoldsAPedalGivesAFreshLayer) {
     ride.startCourse();
     EXPECT_FALSE(Main::isUp);
     EXPECT_EQ(ride.pedal("accPedal").currentFrame(), 1);
-    EXPECT_FALSE(ride.layer->touchIDA.has_value());
+    EXPECT_EQ(ride.layer->touchIDA, 0);
     ride.lift(8, "accPedal");  // that finger lifts on the new layer: nothing to release
     EXPECT_FALSE(Main::isUp);
     ride.press(8, "accPedal");
