@@ -163,6 +163,9 @@ void Main::initiateEveryTime() {
     fall = false;
     fallNr = 1;
     idleSndIsPlaying = false;
+    // A rebuild from the ride loop's restart branch can find the acceleration loop still held:
+    // stop it rather than leave it playing unheld.
+    if (isAcc) stopChannel(accCh);
     isAcc = false;
     canShowInterstitial = true;
     canShowResults = true;
