@@ -1,11 +1,13 @@
 // A ride frame (Update: clock and texts, control, physics with contacts, held detachment, camera
 // and art sync; no rendering) beside the bare b2World::Step of the same world, on the course
-// with the most records. Both ride the same input (accelerator held) from the same start and
-// start over every 300 frames; manual timing keeps the set-up out of the numbers.
+// with the most records. Both ride that course's winning replay from the same start and start
+// over when it reaches the finish (or its end); manual timing keeps the set-up out of the numbers.
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
 
 #include <chrono>
+#include <string>
+#include <vector>
 
 #include "code/Bike.h"
 #include "code/Main.h"
@@ -15,7 +17,6 @@
 
 namespace {
 
-constexpr int kFramesPerRide = 300;
 
 HeadlessRide& ride() {
     static HeadlessRide r(BRACKWEN_ART_DIR "/library.json");
@@ -37,18 +38,33 @@ double biggestCourse() {
 
 using Clock = std::chrono::steady_clock;
 
+const std::vector<RideInput>& replay(double course) {
+    static const std::vector<RideInput> frames = readReplayFile(
+        std::string(BRACKWEN_ART_DIR "/../tests/replays/level") + std::to_string(int(course)) + ".replay");
+    return frames;
+}
+
+// Where the two benchmarks start over: at the finish or a crash (the countdown is not riding).
+bool rideOver(size_t frame, size_t frames) { return frame >= frames || Main::gameOver || Main::levelPass; }
+
 void BM_RideFrame(benchmark::State& state) {
     HeadlessRide& r = ride();
     const double course = biggestCourse();
+    const auto& input = replay(course);
     Main& app = r.app();
     plat::Event enterFrame(plat::EventType::ENTER_FRAME);
-    int frame = kFramesPerRide;
+    size_t frame = input.size();
     for (auto _ : state) {
-        if (frame++ == kFramesPerRide || !r.running()) {
-            r.start(course);
-            frame = 1;
+        if (rideOver(frame, input.size())) {
+            r.start(course, true);
+            frame = 0;
         }
-        Main::isUp = true;
+        const RideInput& in = input[frame++];
+        Main::isUp = in.up;
+        Main::isDown = in.down;
+        Main::isLeft = in.left;
+        Main::isRight = in.right;
+        app.spacePress = in.space;
         r.clock().advance(1000.0 / 30);
         const auto t0 = Clock::now();
         app.Update(enterFrame);
@@ -57,22 +73,24 @@ void BM_RideFrame(benchmark::State& state) {
     state.counters["records"] = static_cast<double>(LevelStore::named("level" + std::to_string(int(course)))->size());
     state.counters["course"] = course;
 }
-BENCHMARK(BM_RideFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(6000);
+BENCHMARK(BM_RideFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(8000);
 
 // The same frames, but only the world's step and force clearing are timed; the control and
-// the art sync still run (untimed) so that the world moves as in the ride.
+// the held detachment still run (untimed) so that the world moves as in the ride.
 void BM_BareStep(benchmark::State& state) {
     HeadlessRide& r = ride();
     const double course = biggestCourse();
+    const auto& input = replay(course);
     Main& app = r.app();
-    int frame = kFramesPerRide;
+    size_t frame = input.size();
     for (auto _ : state) {
-        if (frame++ == kFramesPerRide || Main::gameOver || Main::levelPass) {
-            r.start(course);
-            frame = 1;
+        if (rideOver(frame, input.size())) {
+            r.start(course, true);
+            frame = 0;
         }
+        const RideInput& in = input[frame++];
         Bike& bike = *Main::masina;
-        bike.getKeys(true, false, false, false, false, false, Main::contact_listener->isInAir());
+        bike.getKeys(in.up, in.down, in.left, in.right, false, in.space, Main::contact_listener->isInAir());
         b2World& world = *app._world;
         const auto t0 = Clock::now();
         world.Step(1.0f / 30, 8, 3);
@@ -82,7 +100,7 @@ void BM_BareStep(benchmark::State& state) {
     }
     state.counters["course"] = course;
 }
-BENCHMARK(BM_BareStep)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(6000);
+BENCHMARK(BM_BareStep)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(8000);
 
 }  // namespace
 
