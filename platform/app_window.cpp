@@ -1,5 +1,6 @@
 // The window front end: an SDL window, frames at the stage's frame rate on the real clock,
-// drawing after each frame and on immediate-redraw requests.
+// drawing after each frame and on immediate-redraw requests. Frames are composed on the CPU and
+// shown through one streaming texture.
 #include <SDL.h>
 
 #include <algorithm>
@@ -19,10 +20,11 @@ namespace {
 class WindowFrontEnd : public FrontEnd {
 public:
     WindowFrontEnd(const AppOptions& opt, SDL_Window* window, SDL_Renderer* renderer, ScreenInfo screen)
-        : opt_(opt), window_(window), sdl_(renderer), screen_(screen), renderer_(std::make_unique<Renderer>(renderer)) {}
+        : opt_(opt), window_(window), sdl_(renderer), screen_(screen), renderer_(std::make_unique<Renderer>()) {}
 
     ~WindowFrontEnd() override {
         renderer_.reset();
+        if (texture_) SDL_DestroyTexture(texture_);
         for (SDL_Cursor* c : {arrow_, hand_})
             if (c) SDL_FreeCursor(c);
         SDL_DestroyRenderer(sdl_);
@@ -95,6 +97,19 @@ private:
         const ShowAll fit = ShowAll::fit(rt.stage().stageWidth, rt.stage().stageHeight, w, h);
         input.setView(fit, ww > 0 ? double(w) / ww : 1.0, w, h);
         renderer_->draw(rt.stage(), w, h);
+        const FrameBuffer& frame = renderer_->frame();
+        if (frame.width() <= 0 || frame.height() <= 0) return;
+        if (!texture_ || textureW_ != frame.width() || textureH_ != frame.height()) {
+            if (texture_) SDL_DestroyTexture(texture_);
+            texture_ = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, frame.width(),
+                                         frame.height());
+            textureW_ = frame.width();
+            textureH_ = frame.height();
+            if (!texture_) return;
+            SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
+        }
+        SDL_UpdateTexture(texture_, nullptr, frame.data(), frame.width() * 4);
+        SDL_RenderCopy(sdl_, texture_, nullptr, nullptr);
         SDL_RenderPresent(sdl_);
     }
 
@@ -103,6 +118,8 @@ private:
     SDL_Renderer* sdl_;
     ScreenInfo screen_;
     std::unique_ptr<Renderer> renderer_;
+    SDL_Texture* texture_ = nullptr;  // the composed frame
+    int textureW_ = 0, textureH_ = 0;
     SDL_Cursor* arrow_ = nullptr;
     SDL_Cursor* hand_ = nullptr;
 };
@@ -126,7 +143,6 @@ std::unique_ptr<FrontEnd> makeWindowFrontEnd(const AppOptions& opt, std::string*
         *error = std::string("cannot open the display: ") + SDL_GetError();
         return nullptr;
     }
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     Uint32 flags = SDL_WINDOW_RESIZABLE | (opt.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     SDL_Window* window = SDL_CreateWindow("Brackwen", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, opt.screenW,
                                           opt.screenH, flags);

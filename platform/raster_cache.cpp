@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include <SDL.h>
 #include <cairo.h>
 #include <dlfcn.h>
 
@@ -25,67 +24,48 @@ size_t RasterCache::TileHash::operator()(const TileKey& k) const {
     return static_cast<size_t>(h ^ (h >> 29));
 }
 
-RasterCache::RasterCache(SDL_Renderer* renderer, size_t budgetBytes) : renderer_(renderer), budget_(budgetBytes) {}
+RasterCache::RasterCache(size_t budgetBytes) : budget_(budgetBytes) {}
 
-RasterCache::~RasterCache() { clear(); }
+void RasterCache::setBaseScale(double scale) {
+    if (!(scale > 0) || scale == base_) return;
+    clear();
+    base_ = scale;
+}
 
 void RasterCache::clear() {
-    for (auto& [k, e] : tiles_) drop(e);
-    for (auto& [k, e] : texts_) drop(e);
-    for (auto& [k, e] : bitmaps_) drop(e);
     tiles_.clear();
     texts_.clear();
-    bitmaps_.clear();
     stats.cacheBytes = stats.cacheEntries = 0;
 }
 
-void RasterCache::drop(Entry& e) {
-    if (e.texture) SDL_DestroyTexture(e.texture);
-    e.texture = nullptr;
-    stats.cacheBytes -= std::min(stats.cacheBytes, e.bytes);
-    e.bytes = 0;
-}
-
-void RasterCache::store(Entry& e, SDL_Texture* tex, int w, int h) {
-    e.texture = tex;
+template <class Paint>
+void RasterCache::rasterise(Entry& e, int w, int h, Paint paint) {
     e.w = w;
     e.h = h;
-    e.bytes = tex ? static_cast<size_t>(w) * h * 4 : 0;
-    stats.cacheBytes += e.bytes;
-}
-
-// SDL's software renderer blends straight alpha only, so textures hold straight alpha.
-SDL_Texture* RasterCache::upload(const uint32_t* src, int w, int h, int stride, bool smooth) {
-    std::vector<uint32_t> px(static_cast<size_t>(w) * h);
-    bool any = false;
-    for (int y = 0; y < h; ++y) {
-        const uint32_t* row = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(src) + y * stride);
-        uint32_t* out = px.data() + static_cast<size_t>(y) * w;
-        for (int x = 0; x < w; ++x) {
-            uint32_t p = row[x];
-            uint32_t a = p >> 24;
-            if (a == 0) {
-                out[x] = 0;
-            } else if (a == 255) {
-                out[x] = p;
-                any = true;
-            } else {
-                auto un = [a](uint32_t c) { return std::min<uint32_t>(255, (c * 255 + a / 2) / a); };
-                out[x] = (a << 24) | (un((p >> 16) & 255) << 16) | (un((p >> 8) & 255) << 8) | un(p & 255);
-                any = true;
-            }
-        }
+    e.px.assign(static_cast<size_t>(w) * h, 0);
+    // Cairo's ARGB32 is premultiplied 0xAARRGGBB words; its stride for it is four bytes a pixel.
+    cairo_surface_t* surf = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(e.px.data()),
+                                                                CAIRO_FORMAT_ARGB32, w, h, w * 4);
+    cairo_t* cr = cairo_create(surf);
+    paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(surf);
+    cairo_surface_destroy(surf);
+    ++stats.rasterized;
+    uint32_t all = 0xffffffffu, any = 0;
+    for (uint32_t p : e.px) {
+        all &= p;
+        any |= p;
     }
-    if (!any) return nullptr;  // fully transparent: nothing to draw, remembered as such
-    SDL_Texture* tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
-    if (!tex) return nullptr;
-    SDL_UpdateTexture(tex, nullptr, px.data(), w * 4);
-    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(tex, smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
-    return tex;
+    if (any == 0) {
+        e.px = {};  // fully transparent: nothing to draw, remembered as such
+        return;
+    }
+    e.opaque = (all >> 24) == 255;
+    stats.cacheBytes += e.bytes();
 }
 
-SDL_Texture* RasterCache::drawingTile(const Drawing& d, int bx, int by, int tx, int ty, int* w, int* h) {
+Pixels RasterCache::drawingTile(const Drawing& d, int bx, int by, int tx, int ty) {
     TileKey key{d.id(), bx, by, tx, ty};
     auto [it, fresh] = tiles_.try_emplace(key);
     Entry& e = it->second;
@@ -93,29 +73,19 @@ SDL_Texture* RasterCache::drawingTile(const Drawing& d, int bx, int by, int tx, 
     if (fresh) {
         ++stats.cacheEntries;
         const Rect vb = d.bounds();
-        const double sx = bucketScale(bx), sy = bucketScale(by);
+        const double sx = rasterScale(bx), sy = rasterScale(by);
         const int fullW = static_cast<int>(std::ceil(vb.width * sx - 1e-9));
         const int fullH = static_cast<int>(std::ceil(vb.height * sy - 1e-9));
         const int tw = std::min(kTile, fullW - tx * kTile), th = std::min(kTile, fullH - ty * kTile);
-        SDL_Texture* tex = nullptr;
         if (tw > 0 && th > 0) {
-            cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, tw, th);
-            cairo_t* cr = cairo_create(surf);
-            cairo_translate(cr, -tx * kTile, -ty * kTile);
-            cairo_scale(cr, sx, sy);
-            d.paint(cr, vb.width, vb.height);
-            cairo_destroy(cr);
-            cairo_surface_flush(surf);
-            tex = upload(reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surf)), tw, th,
-                         cairo_image_surface_get_stride(surf), true);
-            cairo_surface_destroy(surf);
-            ++stats.rasterized;
+            rasterise(e, tw, th, [&](cairo_t* cr) {
+                cairo_translate(cr, -tx * kTile, -ty * kTile);
+                cairo_scale(cr, sx, sy);
+                d.paint(cr, vb.width, vb.height);
+            });
         }
-        store(e, tex, std::max(tw, 0), std::max(th, 0));
     }
-    *w = e.w;
-    *h = e.h;
-    return e.texture;
+    return e.pixels();
 }
 
 namespace {
@@ -175,7 +145,7 @@ void paintText(cairo_t* cr, const TextField& t) {
 
 }  // namespace
 
-SDL_Texture* RasterCache::text(const TextField& t, int bx, int by, int* w, int* h) {
+Pixels RasterCache::text(const TextField& t, int bx, int by) {
     const TextFormat& f = t.format;
     std::string key = t.text;
     key += '\0';
@@ -191,86 +161,48 @@ SDL_Texture* RasterCache::text(const TextField& t, int bx, int by, int* w, int* 
     e.lastUsed = frame_;
     if (fresh) {
         ++stats.cacheEntries;
-        const double sx = bucketScale(bx), sy = bucketScale(by);
+        const double sx = rasterScale(bx), sy = rasterScale(by);
         const int tw = static_cast<int>(std::ceil(t.boxWidth * sx - 1e-9));
         const int th = static_cast<int>(std::ceil(t.boxHeight * sy - 1e-9));
-        SDL_Texture* tex = nullptr;
         if (tw > 0 && th > 0 && tw <= 8192 && th <= 8192 && !t.text.empty()) {
-            cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, tw, th);
-            cairo_t* cr = cairo_create(surf);
-            cairo_scale(cr, sx, sy);
-            paintText(cr, t);
-            cairo_destroy(cr);
-            cairo_surface_flush(surf);
-            tex = upload(reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surf)), tw, th,
-                         cairo_image_surface_get_stride(surf), true);
-            cairo_surface_destroy(surf);
-            ++stats.rasterized;
+            rasterise(e, tw, th, [&](cairo_t* cr) {
+                cairo_scale(cr, sx, sy);
+                paintText(cr, t);
+            });
+        } else {
+            e.w = std::max(tw, 0);
+            e.h = std::max(th, 0);
         }
-        store(e, tex, tw, th);
     }
-    *w = e.w;
-    *h = e.h;
-    return e.texture;
-}
-
-SDL_Texture* RasterCache::bitmap(const std::shared_ptr<BitmapData>& data) {
-    if (!data || data->width <= 0 || data->height <= 0 ||
-        data->pixels.size() < static_cast<size_t>(data->width) * data->height)
-        return nullptr;
-    auto [it, fresh] = bitmaps_.try_emplace(data.get());
-    Entry& e = it->second;
-    e.lastUsed = frame_;
-    if (fresh) ++stats.cacheEntries;
-    // The same address may hold another bitmap by now: the weak pointer tells.
-    if (fresh || e.source.lock() != data || e.version != data->version) {
-        drop(e);
-        SDL_Texture* tex = upload(data->pixels.data(), data->width, data->height, data->width * 4, true);
-        store(e, tex, data->width, data->height);
-        e.source = data;
-        e.version = data->version;
-        ++stats.uploads;
-    }
-    return e.texture;
+    return e.pixels();
 }
 
 void RasterCache::endFrame() {
     if (stats.cacheBytes <= budget_) return;
     struct Victim {
         uint64_t lastUsed;
-        int kind;
-        const void* key;
+        const TileKey* tile;
+        const std::string* text;
     };
     std::vector<Victim> victims;
     for (auto& [k, e] : tiles_)
-        if (e.lastUsed < frame_) victims.push_back({e.lastUsed, 0, &k});
+        if (e.lastUsed < frame_) victims.push_back({e.lastUsed, &k, nullptr});
     for (auto& [k, e] : texts_)
-        if (e.lastUsed < frame_) victims.push_back({e.lastUsed, 1, &k});
-    for (auto& [k, e] : bitmaps_)
-        if (e.lastUsed < frame_) victims.push_back({e.lastUsed, 2, &k});
+        if (e.lastUsed < frame_) victims.push_back({e.lastUsed, nullptr, &k});
     std::sort(victims.begin(), victims.end(), [](const Victim& a, const Victim& b) { return a.lastUsed < b.lastUsed; });
     for (const Victim& v : victims) {
         if (stats.cacheBytes <= budget_ * 3 / 4) break;
-        switch (v.kind) {
-            case 0: {
-                auto it = tiles_.find(*static_cast<const TileKey*>(v.key));
-                drop(it->second);
-                tiles_.erase(it);
-                break;
-            }
-            case 1: {
-                auto it = texts_.find(*static_cast<const std::string*>(v.key));
-                drop(it->second);
-                texts_.erase(it);
-                break;
-            }
-            default: {
-                auto it = bitmaps_.find(*static_cast<const BitmapData* const*>(v.key));
-                drop(it->second);
-                bitmaps_.erase(it);
-                break;
-            }
+        size_t bytes = 0;
+        if (v.tile) {
+            auto it = tiles_.find(*v.tile);
+            bytes = it->second.bytes();
+            tiles_.erase(it);
+        } else {
+            auto it = texts_.find(*v.text);
+            bytes = it->second.bytes();
+            texts_.erase(it);
         }
+        stats.cacheBytes -= std::min(stats.cacheBytes, bytes);
         --stats.cacheEntries;
         ++stats.evictions;
     }

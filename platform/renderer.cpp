@@ -20,20 +20,33 @@ ShowAll ShowAll::fit(double stageW, double stageH, double screenW, double screen
     return s;
 }
 
-Renderer::Renderer(SDL_Renderer* renderer, size_t budgetBytes) : renderer_(renderer), cache_(renderer, budgetBytes) {}
+Renderer::Renderer(size_t budgetBytes) : cache_(budgetBytes) {}
 
 Renderer::~Renderer() = default;
 
 void Renderer::draw(const Stage& stage, int screenW, int screenH) {
-    screenW_ = screenW;
-    screenH_ = screenH;
+    screenW_ = std::max(0, screenW);
+    screenH_ = std::max(0, screenH);
+    if (frame_.width() != screenW_ || frame_.height() != screenH_) frame_.resize(screenW_, screenH_);
+    const ShowAll fit = ShowAll::fit(stage.stageWidth, stage.stageHeight, screenW_, screenH_);
+    cache_.setBaseScale(fit.scale);
     cache_.beginFrame();
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    const ShowAll fit = ShowAll::fit(stage.stageWidth, stage.stageHeight, screenW, screenH);
+    ops_.clear();
     const Matrix base = fit.matrix() * stage.transform();
     for (const DisplayPtr& child : stage.children()) drawObject(*child, base, stage.alpha);
+    compose(Clip{0, 0, screenW_, screenH_});
+    ops_.clear();
     cache_.endFrame();
+}
+
+void Renderer::compose(const Clip& clip) {
+    for (int y = clip.y0; y < clip.y1; ++y) std::fill_n(frame_.row(y) + clip.x0, clip.x1 - clip.x0, 0xff000000u);
+    for (const Op& op : ops_) {
+        if (op.mapped)
+            blendMapped(frame_, op.pixels, op.x, op.y, op.m, op.alpha, op.sampling, clip);
+        else
+            blendAt(frame_, op.pixels, op.x, op.y, op.alpha, clip);
+    }
 }
 
 void Renderer::drawObject(const DisplayObject& obj, const Matrix& parent, double parentAlpha) {
@@ -67,11 +80,14 @@ void axisScales(const Matrix& m, double* sx, double* sy) {
 constexpr double kMinScale = 1e-4;
 constexpr double kMaxRaster = 32768;  // raster pixels along an axis
 
-int clampBucket(double scale, double extent) {
-    int b = scaleBucket(scale);
-    while (b > -200 && extent * bucketScale(b) > kMaxRaster) --b;
+int clampBucket(const RasterCache& cache, double scale, double extent) {
+    int b = cache.bucketOf(scale);
+    while (b > -200 && extent * cache.rasterScale(b) > kMaxRaster) --b;
     return b;
 }
+
+// Screen edges are rounded, not origin and size, so that neighbouring tiles meet without a gap.
+int edge(double v) { return static_cast<int>(std::floor(v + 0.5)); }
 
 }  // namespace
 
@@ -81,8 +97,8 @@ void Renderer::drawDrawing(const Drawing& d, const Matrix& m, double alpha) {
     double sx, sy;
     axisScales(m, &sx, &sy);
     if (sx < kMinScale || sy < kMinScale) return;
-    const int bx = clampBucket(sx, vb.width), by = clampBucket(sy, vb.height);
-    const double rsx = bucketScale(bx), rsy = bucketScale(by);
+    const int bx = clampBucket(cache_, sx, vb.width), by = clampBucket(cache_, sy, vb.height);
+    const double rsx = cache_.rasterScale(bx), rsy = cache_.rasterScale(by);
     const double fullW = std::ceil(vb.width * rsx - 1e-9), fullH = std::ceil(vb.height * rsy - 1e-9);
     const int T = RasterCache::kTile;
     const int nx = static_cast<int>(std::ceil(fullW / T)), ny = static_cast<int>(std::ceil(fullH / T));
@@ -99,11 +115,9 @@ void Renderer::drawDrawing(const Drawing& d, const Matrix& m, double alpha) {
     }
     for (int ty = ty0; ty <= ty1; ++ty) {
         for (int tx = tx0; tx <= tx1; ++tx) {
-            const Matrix tile = rasterToScreen * Matrix{1, 0, 0, 1, double(tx * T), double(ty * T)};
             const double tw = std::min<double>(T, fullW - tx * T), th = std::min<double>(T, fullH - ty * T);
-            if (nx * ny > 1 && offScreen(tile, Rect{0, 0, tw, th})) continue;
-            int w = 0, h = 0;
-            if (SDL_Texture* tex = cache_.drawingTile(d, bx, by, tx, ty, &w, &h)) quad(tex, w, h, tile, alpha);
+            if (nx * ny > 1 && offScreen(rasterToScreen, Rect{double(tx * T), double(ty * T), tw, th})) continue;
+            place(cache_.drawingTile(d, bx, by, tx, ty), tx * T, ty * T, rasterToScreen, alpha, true);
         }
     }
 }
@@ -113,76 +127,85 @@ void Renderer::drawText(const TextField& t, const Matrix& m, double alpha) {
     double sx, sy;
     axisScales(m, &sx, &sy);
     if (sx < kMinScale || sy < kMinScale) return;
-    const int bx = clampBucket(sx, t.boxWidth), by = clampBucket(sy, t.boxHeight);
-    int w = 0, h = 0;
-    if (SDL_Texture* tex = cache_.text(t, bx, by, &w, &h))
-        quad(tex, w, h, m * Matrix{1 / bucketScale(bx), 0, 0, 1 / bucketScale(by), 0, 0}, alpha);
+    const int bx = clampBucket(cache_, sx, t.boxWidth), by = clampBucket(cache_, sy, t.boxHeight);
+    const Pixels px = cache_.text(t, bx, by);
+    place(px, 0, 0, m * Matrix{1 / cache_.rasterScale(bx), 0, 0, 1 / cache_.rasterScale(by), 0, 0}, alpha, true);
 }
 
 void Renderer::drawBitmap(const Bitmap& b, const Matrix& m, double alpha) {
-    if (!b.bitmapData || offScreen(m, b.localBounds())) return;
-    if (SDL_Texture* tex = cache_.bitmap(b.bitmapData)) {
-        SDL_SetTextureScaleMode(tex, b.smoothing ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
-        quad(tex, b.bitmapData->width, b.bitmapData->height, m, alpha);
-    }
+    const BitmapData* data = b.bitmapData.get();
+    if (!data || data->width <= 0 || data->height <= 0 ||
+        data->pixels.size() < static_cast<size_t>(data->width) * data->height || offScreen(m, b.localBounds()))
+        return;
+    // Bitmap pixels are premultiplied ARGB32 already: composed straight from their data.
+    place(Pixels{data->pixels.data(), data->width, data->height, data->width, false}, 0, 0, m, alpha, b.smoothing);
 }
 
-void Renderer::quad(SDL_Texture* tex, int w, int h, const Matrix& m, double alpha) {
-    const Uint8 a = static_cast<Uint8>(std::lround(std::clamp(alpha, 0.0, 1.0) * 255));
+void Renderer::place(const Pixels& px, int ox, int oy, const Matrix& m, double alpha, bool smooth) {
+    if (!px.data || px.width <= 0 || px.height <= 0) return;
+    const int a = static_cast<int>(std::lround(std::clamp(alpha, 0.0, 1.0) * 255));
+    if (a == 0) return;
     ++cache_.stats.quads;
+    Op op;
+    op.pixels = px;
+    op.alpha = a;
     if (m.b == 0 && m.c == 0 && m.a > 0 && m.d > 0) {
-        // Axis-aligned: a plain (scaled) copy, the fast path of every renderer.
-        // Edges are rounded, not origin and size, so that neighbouring tiles meet without a gap.
-        auto px = [](double v) { return static_cast<int>(std::floor(v + 0.5)); };
-        const int x0 = px(m.tx), y0 = px(m.ty), x1 = px(m.tx + w * m.a), y1 = px(m.ty + h * m.d);
+        // Axis-aligned: edges from the whole raster's mapping, shared by neighbouring tiles.
+        const int x0 = edge(m.a * ox + m.tx), x1 = edge(m.a * (ox + px.width) + m.tx);
+        const int y0 = edge(m.d * oy + m.ty), y1 = edge(m.d * (oy + px.height) + m.ty);
         if (x1 <= x0 || y1 <= y0) return;
-        SDL_SetTextureAlphaMod(tex, a);
-        const SDL_Rect dst{x0, y0, x1 - x0, y1 - y0};
-        SDL_RenderCopy(renderer_, tex, nullptr, &dst);
-        return;
+        op.x = x0;
+        op.y = y0;
+        if (x1 - x0 != px.width || y1 - y0 != px.height) {
+            // Shown at another size than rasterised: stretched onto the rounded rectangle.
+            op.mapped = true;
+            op.m = Matrix{double(x1 - x0) / px.width, 0, 0, double(y1 - y0) / px.height, double(x0), double(y0)};
+            op.x = op.y = 0;
+            op.sampling = smooth ? Sampling::Bilinear : Sampling::Nearest;
+        }
+    } else {
+        // Rotated, skewed or flipped. At about the raster's own scale nearest sampling keeps
+        // the raster's pixels as they are; scaled, it would drop or double them.
+        double sx, sy;
+        axisScales(m, &sx, &sy);
+        const bool unit = std::abs(sx - 1) < 0.01 && std::abs(sy - 1) < 0.01;
+        op.mapped = true;
+        op.m = m;
+        op.x = ox;
+        op.y = oy;
+        op.sampling = smooth && !unit ? Sampling::Bilinear : Sampling::Nearest;
     }
-    SDL_Vertex v[4];
-    const double uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    for (int i = 0; i < 4; ++i) {
-        const Point p = m.apply(Point{uv[i][0] * w, uv[i][1] * h});
-        v[i].position = {float(p.x), float(p.y)};
-        v[i].color = {255, 255, 255, a};
-        v[i].tex_coord = {float(uv[i][0]), float(uv[i][1])};
-    }
-    static const int indices[6] = {0, 1, 2, 0, 2, 3};
-    SDL_RenderGeometry(renderer_, tex, v, 4, indices, 6);
+    ops_.push_back(op);
 }
 
 SurfaceTarget::SurfaceTarget(int width, int height) : width_(width), height_(height) {
-    surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (!surface_) throw std::runtime_error(std::string("cannot make a drawing surface: ") + SDL_GetError());
-    sdl_ = SDL_CreateSoftwareRenderer(surface_);
-    if (!sdl_) {
-        SDL_FreeSurface(surface_);
-        throw std::runtime_error(std::string("cannot make a software renderer: ") + SDL_GetError());
-    }
-    renderer_ = std::make_unique<Renderer>(sdl_);
+    if (width <= 0 || height <= 0) throw std::runtime_error("cannot make a drawing surface of no pixels");
 }
 
-SurfaceTarget::~SurfaceTarget() {
-    renderer_.reset();  // textures go before their renderer
-    SDL_DestroyRenderer(sdl_);
-    SDL_FreeSurface(surface_);
-}
+SurfaceTarget::~SurfaceTarget() = default;
 
-void SurfaceTarget::draw(const Stage& stage) {
-    renderer_->draw(stage, width_, height_);
-    SDL_RenderFlush(sdl_);
-}
+void SurfaceTarget::draw(const Stage& stage) { renderer_.draw(stage, width_, height_); }
 
-uint32_t SurfaceTarget::pixel(int x, int y) const {
-    if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
-    const auto* row = static_cast<const uint8_t*>(surface_->pixels) + static_cast<size_t>(y) * surface_->pitch;
-    return reinterpret_cast<const uint32_t*>(row)[x];
-}
+uint32_t SurfaceTarget::pixel(int x, int y) const { return renderer_.frame().pixel(x, y); }
 
 bool SurfaceTarget::savePng(const std::string& path, std::string* error) const {
-    if (IMG_SavePNG(surface_, path.c_str()) == 0) return true;
+    const FrameBuffer& f = renderer_.frame();
+    std::vector<uint32_t> blank;
+    const uint32_t* px = f.data();
+    if (f.width() != width_ || f.height() != height_) {  // nothing drawn yet: black
+        blank.assign(static_cast<size_t>(width_) * height_, 0xff000000u);
+        px = blank.data();
+    }
+    // The frame is opaque, so premultiplied and straight alpha agree.
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(px), width_, height_, 32, width_ * 4,
+                                                        SDL_PIXELFORMAT_ARGB8888);
+    if (!s) {
+        if (error) *error = path + ": cannot write the screenshot: " + SDL_GetError();
+        return false;
+    }
+    const bool ok = IMG_SavePNG(s, path.c_str()) == 0;
+    SDL_FreeSurface(s);
+    if (ok) return true;
     if (error) *error = path + ": cannot write the screenshot: " + IMG_GetError();
     return false;
 }

@@ -1,17 +1,16 @@
-// Draws the display list through an SDL renderer: the stage shown all on the screen (uniform
+// Draws the display list into a frame buffer: the stage shown all on the screen (uniform
 // scale, centred, content beyond the stage visible in the margins), drawings and text fields
-// rasterised with cairo at the scale they are shown and cached, bitmaps uploaded once per
-// version. The headless front end draws with the same code onto a software surface.
+// rasterised with cairo at the scale they are shown and cached, everything composed on the CPU.
+// The window uploads the frame once; the headless front end reads it or writes it as PNG.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "platform/compositor.h"
 #include "platform/display.h"
 #include "platform/raster_cache.h"
-
-struct SDL_Renderer;
-struct SDL_Surface;
 
 namespace plat {
 
@@ -26,32 +25,46 @@ struct ShowAll {
 
 class Renderer {
 public:
-    // budgetBytes bounds the texture cache.
-    explicit Renderer(SDL_Renderer* renderer, size_t budgetBytes = 64u << 20);
+    // budgetBytes bounds the raster cache.
+    explicit Renderer(size_t budgetBytes = 64u << 20);
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    // Clears to black and draws the stage onto a screen of that size (no present).
+    // Clears to black and draws the stage onto a frame of that size.
     void draw(const Stage& stage, int screenW, int screenH);
+    // The last drawn frame: opaque ARGB32.
+    const FrameBuffer& frame() const { return frame_; }
     const RenderStats& stats() const { return cache_.stats; }
-    SDL_Renderer* sdl() const { return renderer_; }
 
 private:
+    // One raster composed into the frame.
+    struct Op {
+        Pixels pixels;
+        Matrix m;              // raster space to screen (mapped ops)
+        int x = 0, y = 0;      // top left on the screen (1:1 ops) or raster offset (mapped ops)
+        int alpha = 255;
+        bool mapped = false;
+        Sampling sampling = Sampling::Nearest;
+    };
+
     void drawObject(const DisplayObject& obj, const Matrix& parent, double parentAlpha);
     void drawDrawing(const Drawing& d, const Matrix& m, double alpha);
     void drawText(const TextField& t, const Matrix& m, double alpha);
     void drawBitmap(const Bitmap& b, const Matrix& m, double alpha);
-    // Draws a texture of w x h pixels so that its pixel (u, v) lands at m * (u, v).
-    void quad(SDL_Texture* tex, int w, int h, const Matrix& m, double alpha);
+    // Queues the part of a raster at raster offset (ox, oy) so that raster point (u, v) lands
+    // at m * (u, v).
+    void place(const Pixels& px, int ox, int oy, const Matrix& m, double alpha, bool smooth);
     bool offScreen(const Matrix& m, const Rect& local) const;
+    void compose(const Clip& clip);
 
-    SDL_Renderer* renderer_;
     RasterCache cache_;
+    FrameBuffer frame_;
+    std::vector<Op> ops_;
     int screenW_ = 0, screenH_ = 0;
 };
 
-// An off-screen target on SDL's software renderer: needs no display and no video subsystem.
+// An off-screen target: needs no display and no video subsystem.
 class SurfaceTarget {
 public:
     SurfaceTarget(int width, int height);
@@ -60,7 +73,7 @@ public:
     SurfaceTarget& operator=(const SurfaceTarget&) = delete;
 
     void draw(const Stage& stage);
-    Renderer& renderer() { return *renderer_; }
+    Renderer& renderer() { return renderer_; }
     int width() const { return width_; }
     int height() const { return height_; }
     uint32_t pixel(int x, int y) const;  // 0xAARRGGBB of the last drawn frame
@@ -69,9 +82,7 @@ public:
 
 private:
     int width_, height_;
-    SDL_Surface* surface_ = nullptr;
-    SDL_Renderer* sdl_ = nullptr;
-    std::unique_ptr<Renderer> renderer_;
+    Renderer renderer_;
 };
 
 }  // namespace plat

@@ -179,21 +179,15 @@ TEST_F(RenderTest, LargeDrawingsRasteriseOnlyVisibleTiles) {
 TEST_F(RenderTest, TileCacheStaysWithinItsBudget) {
     auto strip = add("Strip", 0, 0);
     strip->scaleX = strip->scaleY = 2.5;
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 933, 525, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
-    ASSERT_NE(sdl, nullptr);
-    {
-        const size_t budget = 4u << 20;  // four 512 x 512 tiles
-        Renderer r(sdl, budget);
-        for (double x = 0; x > -8000; x -= 400) {  // scroll along the whole course
-            strip->x = x;
-            r.draw(stage, 933, 525);
-            EXPECT_LE(r.stats().cacheBytes, budget + 6 * 512 * 512 * 4) << "at most one frame's tiles above it";
-        }
-        EXPECT_GT(r.stats().evictions, 0);
+    const size_t budget = 4u << 20;  // four 512 x 512 tiles
+    Renderer r(budget);
+    for (double x = 0; x > -8000; x -= 400) {  // scroll along the whole course
+        strip->x = x;
+        r.draw(stage, 933, 525);
+        EXPECT_LE(r.stats().cacheBytes, budget + 6 * 512 * 512 * 4) << "at most one frame's tiles above it";
+        EXPECT_EQ(r.frame().pixel(466, 300), strip->x + 1650 * 2.5 > 350 ? kGreen : kYellow) << "at " << x;
     }
-    SDL_DestroyRenderer(sdl);
-    SDL_FreeSurface(surface);
+    EXPECT_GT(r.stats().evictions, 0);
 }
 
 TEST_F(RenderTest, TextIsDrawnAndCachedUntilItChanges) {
@@ -230,7 +224,7 @@ TEST_F(RenderTest, TextIsDrawnAndCachedUntilItChanges) {
     EXPECT_EQ(whiteIn(100, 300), 0);
 }
 
-TEST_F(RenderTest, BitmapsUploadOncePerVersion) {
+TEST_F(RenderTest, BitmapsShowTheirCurrentPixels) {
     auto data = std::make_shared<BitmapData>();
     data->width = 2;
     data->height = 1;
@@ -248,17 +242,15 @@ TEST_F(RenderTest, BitmapsUploadOncePerVersion) {
     stage.addChild(b);
     SurfaceTarget target(700, 525);
     target.draw(stage);
-    EXPECT_EQ(target.renderer().stats().uploads, 1) << "shared bitmap data, one texture";
     EXPECT_EQ(target.pixel(5, 5), kRed);
-    EXPECT_EQ(target.pixel(15, 5), kBlue);
-    EXPECT_EQ(target.pixel(105, 5), kRed);
-    target.draw(stage);
-    EXPECT_EQ(target.renderer().stats().uploads, 1);
+    EXPECT_EQ(target.pixel(15, 5), kBlue) << "unsmoothed: no blend between the two pixels";
+    EXPECT_EQ(target.pixel(105, 5), kRed) << "shared bitmap data";
+    EXPECT_EQ(target.pixel(25, 5), kBlack);
     data->pixels[0] = 0xff00ff00;
     ++data->version;
     target.draw(stage);
-    EXPECT_EQ(target.renderer().stats().uploads, 2);
     EXPECT_EQ(target.pixel(5, 5), kGreen);
+    EXPECT_EQ(target.renderer().stats().rasterized, 0) << "bitmaps are composed from their own pixels";
 }
 
 }  // namespace

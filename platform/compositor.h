@@ -1,0 +1,54 @@
+// Software compositing into one ARGB32 frame buffer: premultiplied "over" of cached rasters,
+// 1:1 at integer offsets (the common case) or through an affine map with nearest or bilinear
+// sampling. Needs no GPU and no SDL.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/display.h"
+
+namespace plat {
+
+// Premultiplied ARGB32 pixels (0xAARRGGBB words), rows `stride` words apart.
+struct Pixels {
+    const uint32_t* data = nullptr;
+    int width = 0, height = 0, stride = 0;
+    bool opaque = false;  // every pixel has alpha 255
+};
+
+class FrameBuffer {
+public:
+    void resize(int width, int height);
+    void fill(uint32_t argb);
+    int width() const { return width_; }
+    int height() const { return height_; }
+    uint32_t* row(int y) { return px_.data() + static_cast<size_t>(y) * width_; }
+    const uint32_t* data() const { return px_.data(); }
+    uint32_t pixel(int x, int y) const {
+        return x < 0 || y < 0 || x >= width_ || y >= height_ ? 0 : px_[static_cast<size_t>(y) * width_ + x];
+    }
+
+private:
+    int width_ = 0, height_ = 0;
+    std::vector<uint32_t> px_;
+};
+
+// Destination pixels [x0, x1) x [y0, y1) that an operation may touch.
+struct Clip {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+enum class Sampling { Nearest, Bilinear };
+
+// Source over destination with the source's top left pixel at (x, y); alpha 0..255 scales it.
+void blendAt(FrameBuffer& dst, const Pixels& src, int x, int y, int alpha, const Clip& clip);
+
+// Source over destination through an affine map. The source is the part [ox, ox + width) x
+// [oy, oy + height) of a raster space whose point (u, v) is shown at m * (u, v): pieces of one
+// raster (its tiles) given the same m cover every destination pixel exactly once, without
+// gaps. A destination pixel is covered when its centre maps into the source.
+void blendMapped(FrameBuffer& dst, const Pixels& src, int ox, int oy, const Matrix& m, int alpha, Sampling sampling,
+                 const Clip& clip);
+
+}  // namespace plat
