@@ -55,28 +55,27 @@ BRACKWEN_KERNEL void overRowAlpha(uint32_t* __restrict d, const uint32_t* __rest
     for (int i = 0; i < n; ++i) d[i] = over(d[i], scale(s[i], alpha));
 }
 
-// u, v: raster position of the first pixel's centre relative to the source; du, dv per pixel.
+// Positions in 16.16 fixed point: u, v of the first pixel's centre relative to the source, du,
+// dv per pixel. The caller keeps every position inside the source (see kMaxFixed).
+constexpr int kMaxFixed = 16384;
+
 BRACKWEN_KERNEL void nearestRow(uint32_t* __restrict d, int n, const uint32_t* __restrict src, int stride, int w,
-                                int h, double u, double du, double v, double dv, uint32_t alpha) {
+                                int h, int32_t u, int32_t du, int32_t v, int32_t dv, uint32_t alpha) {
     for (int i = 0; i < n; ++i) {
-        const int x = std::clamp(static_cast<int>(u + i * du), 0, w - 1);
-        const int y = std::clamp(static_cast<int>(v + i * dv), 0, h - 1);
+        const int x = std::clamp((u + i * du) >> 16, 0, w - 1);
+        const int y = std::clamp((v + i * dv) >> 16, 0, h - 1);
         d[i] = over(d[i], scale(src[y * stride + x], alpha));
     }
 }
 
+// Texel centres sit at half-integers: the caller passes positions less half a texel, plus one
+// texel so that they stay positive.
 BRACKWEN_KERNEL void bilinearRow(uint32_t* __restrict d, int n, const uint32_t* __restrict src, int stride, int w,
-                                 int h, double u, double du, double v, double dv, uint32_t alpha) {
-    // Texel centres sit at half-integers; 8-bit weights, offset by one texel so that the
-    // conversion floors (positions never go below -1).
-    u = u * 256 - 128 + 256;
-    v = v * 256 - 128 + 256;
-    du *= 256;
-    dv *= 256;
+                                 int h, int32_t u, int32_t du, int32_t v, int32_t dv, uint32_t alpha) {
     for (int i = 0; i < n; ++i) {
-        const int fx = static_cast<int>(u + i * du), fy = static_cast<int>(v + i * dv);
-        const int x0 = (fx >> 8) - 1, y0 = (fy >> 8) - 1;
-        const uint32_t wx = fx & 255, wy = fy & 255;
+        const int32_t fx = u + i * du, fy = v + i * dv;
+        const int x0 = (fx >> 16) - 1, y0 = (fy >> 16) - 1;
+        const uint32_t wx = (fx >> 8) & 255, wy = (fy >> 8) & 255;
         const int xa = std::clamp(x0, 0, w - 1), xb = std::clamp(x0 + 1, 0, w - 1);
         const int ya = std::clamp(y0, 0, h - 1) * stride, yb = std::clamp(y0 + 1, 0, h - 1) * stride;
         const uint32_t top = lerp(src[ya + xa], src[ya + xb], wx);
@@ -84,6 +83,8 @@ BRACKWEN_KERNEL void bilinearRow(uint32_t* __restrict d, int n, const uint32_t* 
         d[i] = over(d[i], scale(lerp(top, bottom, wy), alpha));
     }
 }
+
+int32_t fixed(double v) { return static_cast<int32_t>(std::floor(v * 65536 + 0.5)); }
 
 Clip within(const FrameBuffer& dst, const Clip& clip) {
     return {std::max(clip.x0, 0), std::max(clip.y0, 0), std::min(clip.x1, dst.width()), std::min(clip.y1, dst.height())};
@@ -114,6 +115,16 @@ void blendAt(FrameBuffer& dst, const Pixels& src, int x, int y, int alpha, const
 void blendMapped(FrameBuffer& dst, const Pixels& src, int ox, int oy, const Matrix& m, int alpha, Sampling sampling,
                  const Clip& clip) {
     if (!src.data || alpha <= 0 || src.width <= 0 || src.height <= 0) return;
+    if (src.width > kMaxFixed || src.height > kMaxFixed) {
+        // Beyond fixed point's reach: in pieces (rows of the source are `stride` apart).
+        for (int y = 0; y < src.height; y += kMaxFixed)
+            for (int x = 0; x < src.width; x += kMaxFixed) {
+                const Pixels part{src.data + static_cast<size_t>(y) * src.stride + x, std::min(kMaxFixed, src.width - x),
+                                  std::min(kMaxFixed, src.height - y), src.stride, src.opaque};
+                blendMapped(dst, part, ox + x, oy + y, m, alpha, sampling, clip);
+            }
+        return;
+    }
     const double det = m.a * m.d - m.b * m.c;
     if (!std::isfinite(det) || std::abs(det) < 1e-12) return;
     const Matrix inv = m.inverted();
@@ -162,9 +173,65 @@ void blendMapped(FrameBuffer& dst, const Pixels& src, int ox, int oy, const Matr
         uint32_t* d = dst.row(y) + xs;
         const double su = uAt(xs) - ox, sv = vAt(xs) - oy;
         if (sampling == Sampling::Nearest)
-            nearestRow(d, xe - xs, src.data, src.stride, src.width, src.height, su, inv.a, sv, inv.b, a);
+            nearestRow(d, xe - xs, src.data, src.stride, src.width, src.height, fixed(su), fixed(inv.a), fixed(sv),
+                       fixed(inv.b), a);
         else
-            bilinearRow(d, xe - xs, src.data, src.stride, src.width, src.height, su, inv.a, sv, inv.b, a);
+            bilinearRow(d, xe - xs, src.data, src.stride, src.width, src.height, fixed(su + 0.5), fixed(inv.a),
+                        fixed(sv + 0.5), fixed(inv.b), a);
+    }
+}
+
+BandPool::BandPool(int threads) {
+    for (int band = 1; band < threads; ++band) workers_.emplace_back([this, band] { work(band); });
+}
+
+BandPool::~BandPool() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : workers_) t.join();
+}
+
+int BandPool::automatic() {
+    // A few bands pay; more fight the game's own threads for little.
+    const unsigned n = std::thread::hardware_concurrency();
+    return static_cast<int>(std::clamp(n / 2, 1u, 4u));
+}
+
+void BandPool::run(const std::function<void(int)>& job) {
+    if (workers_.empty()) {
+        job(0);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        job_ = &job;
+        pending_ = static_cast<int>(workers_.size());
+        ++generation_;
+    }
+    wake_.notify_all();
+    job(0);
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [this] { return pending_ == 0; });
+    job_ = nullptr;
+}
+
+void BandPool::work(int band) {
+    uint64_t seen = 0;
+    for (;;) {
+        const std::function<void(int)>* job;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
+            if (stop_) return;
+            seen = generation_;
+            job = job_;
+        }
+        (*job)(band);
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (--pending_ == 0) done_.notify_one();
     }
 }
 

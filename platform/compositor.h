@@ -3,7 +3,11 @@
 // sampling. Needs no GPU and no SDL.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/display.h"
@@ -50,5 +54,32 @@ void blendAt(FrameBuffer& dst, const Pixels& src, int x, int y, int alpha, const
 // gaps. A destination pixel is covered when its centre maps into the source.
 void blendMapped(FrameBuffer& dst, const Pixels& src, int ox, int oy, const Matrix& m, int alpha, Sampling sampling,
                  const Clip& clip);
+
+// Runs a job on bands of the frame at once: the calling thread takes band 0, resident workers
+// the others. Bands touch disjoint pixels, so the result does not depend on the thread count.
+class BandPool {
+public:
+    explicit BandPool(int threads);  // threads in all, the caller's included; at least 1
+    ~BandPool();
+    BandPool(const BandPool&) = delete;
+    BandPool& operator=(const BandPool&) = delete;
+
+    int threads() const { return static_cast<int>(workers_.size()) + 1; }
+    // job(band) for every band in [0, threads()); returns when all are done.
+    void run(const std::function<void(int band)>& job);
+    // Threads worth using on this machine.
+    static int automatic();
+
+private:
+    void work(int band);
+
+    std::vector<std::thread> workers_;
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    const std::function<void(int)>* job_ = nullptr;
+    uint64_t generation_ = 0;
+    int pending_ = 0;
+    bool stop_ = false;
+};
 
 }  // namespace plat

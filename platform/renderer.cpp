@@ -20,7 +20,8 @@ ShowAll ShowAll::fit(double stageW, double stageH, double screenW, double screen
     return s;
 }
 
-Renderer::Renderer(size_t budgetBytes) : cache_(budgetBytes) {}
+Renderer::Renderer(size_t budgetBytes, int threads)
+    : cache_(budgetBytes), pool_(threads > 0 ? threads : BandPool::automatic()) {}
 
 Renderer::~Renderer() = default;
 
@@ -34,7 +35,11 @@ void Renderer::draw(const Stage& stage, int screenW, int screenH) {
     ops_.clear();
     const Matrix base = fit.matrix() * stage.transform();
     for (const DisplayPtr& child : stage.children()) drawObject(*child, base, stage.alpha);
-    compose(Clip{0, 0, screenW_, screenH_});
+    // Bands of whole rows; each applies every op in order, so they can run at once.
+    const int bands = pool_.threads();
+    pool_.run([&](int band) {
+        compose(Clip{0, screenH_ * band / bands, screenW_, screenH_ * (band + 1) / bands});
+    });
     ops_.clear();
     cache_.endFrame();
 }

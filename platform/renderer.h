@@ -25,8 +25,9 @@ struct ShowAll {
 
 class Renderer {
 public:
-    // budgetBytes bounds the raster cache.
-    explicit Renderer(size_t budgetBytes = 64u << 20);
+    // budgetBytes bounds the raster cache; threads compose bands of the frame (0: as the
+    // machine suits).
+    explicit Renderer(size_t budgetBytes = 64u << 20, int threads = 0);
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
@@ -61,6 +62,7 @@ private:
     RasterCache cache_;
     FrameBuffer frame_;
     std::vector<Op> ops_;
+    BandPool pool_;
     int screenW_ = 0, screenH_ = 0;
 };
 
