@@ -22,7 +22,7 @@ void BM_Compose300(benchmark::State& state) {
         obj->alpha = i % 5 == 0 ? 0.6 : 1.0;
         stage.addChild(obj);
     }
-    SurfaceTarget target(933, 525);
+    SurfaceTarget target(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     target.draw(stage);  // rasterise once
     const long rasterised = target.renderer().stats().rasterized;
     const long quads0 = target.renderer().stats().quads;
@@ -33,7 +33,8 @@ void BM_Compose300(benchmark::State& state) {
     state.counters["quads_per_frame"] =
         double(target.renderer().stats().quads - quads0) / double(state.iterations());
 }
-BENCHMARK(BM_Compose300)->Unit(benchmark::kMillisecond);
+// At the stage's height (show-all scale 1) and on a 1280 x 720 window (scale 1.37).
+BENCHMARK(BM_Compose300)->Args({933, 525})->Args({1280, 720})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
