@@ -234,6 +234,7 @@ public:
     void startIdle();        // "Idle" from 80 ms, 99999 loops, volume 0.6
     void startAcc();         // "Acc" from 80 ms, 99999 loops, volume 0.8
     void stopChannel(std::shared_ptr<plat::SoundChannel>& ch);
+    void stopEngineLoops();  // the idle and acceleration loops, each by its own flag
 
     // ---- adverts ----
     void setUpAds();  // first step of initiateOnce: identifiers, event handlers, first preload

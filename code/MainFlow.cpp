@@ -214,14 +214,7 @@ void Main::buttonClick(plat::MouseEvent& e) {
         if (exitScreen) removeChild(exitScreen.get());
         theStage().focus = &theStage();
     } else if (name == "reset") {
-        if (idleSndIsPlaying) {
-            idleSndIsPlaying = false;
-            stopChannel(idleCh);
-        }
-        if (isAcc) {
-            isAcc = false;
-            stopChannel(accCh);
-        }
+        stopEngineLoops();
         resetLevel();
         initiateGame(currentLevel);
     }

@@ -78,14 +78,7 @@ void Main::Update(plat::Event&) {
                 showResults();
                 showInterstitial();
             }
-            if (idleSndIsPlaying) {
-                idleSndIsPlaying = false;
-                stopChannel(idleCh);
-            }
-            if (isAcc) {
-                isAcc = false;
-                stopChannel(accCh);
-            }
+            stopEngineLoops();
             return shown;
         };
 

@@ -56,3 +56,14 @@ void Main::processSound(plat::MouseEvent& e) {
         plat::SoundMixer::stopAll();
     }
 }
+
+void Main::stopEngineLoops() {
+    if (idleSndIsPlaying) {
+        idleSndIsPlaying = false;
+        stopChannel(idleCh);
+    }
+    if (isAcc) {
+        isAcc = false;
+        stopChannel(accCh);
+    }
+}

@@ -15,27 +15,6 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 constexpr double kTorqueTol = 1.0;
 
-// The heads-up display's trick message: "trickanim" (two frames) > "trick" > "trickname".
-std::shared_ptr<plat::TextField> installTrickMessage() {
-    auto text = std::make_shared<plat::TextField>();
-    text->name = "trickname";
-    auto timeline = std::make_shared<plat::MovieClip::Timeline>();
-    timeline->totalFrames = 2;
-    timeline->stopFrames = {1};
-    timeline->children.push_back({1, 2, [text] {
-                                      auto trick = std::make_shared<plat::Container>();
-                                      trick->name = "trick";
-                                      trick->addChild(text);
-                                      return trick;
-                                  }});
-    auto anim = std::make_shared<plat::MovieClip>();
-    anim->name = "trickanim";
-    anim->setTimeline(timeline);
-    Main::interfata = std::make_shared<plat::MovieClip>();
-    Main::interfata->addChild(anim);
-    return text;
-}
-
 // The torque that `control` applies to the rig, from rest: the angular momentum that one step in
 // a world without gravity or contacts gains. Joint impulses are internal and act at the places the
 // bodies had when the step began, so the momentum is taken about those places. Joints pulled

@@ -106,21 +106,7 @@ TEST_F(Ride, FlipsWithLeanInTheAir) {
         Bike& b = r.build({-30, kStartY});
         r.frames(30);
         Main::seedRandom(3);
-        auto text = std::make_shared<plat::TextField>();
-        text->name = "trickname";
-        auto timeline = std::make_shared<plat::MovieClip::Timeline>();
-        timeline->totalFrames = 2;
-        timeline->children.push_back({1, 2, [text] {
-                                          auto trick = std::make_shared<plat::Container>();
-                                          trick->name = "trick";
-                                          trick->addChild(text);
-                                          return trick;
-                                      }});
-        auto anim = std::make_shared<plat::MovieClip>();
-        anim->name = "trickanim";
-        anim->setTimeline(timeline);
-        Main::interfata = std::make_shared<plat::MovieClip>();
-        Main::interfata->addChild(anim);
+        auto text = installTrickMessage();
 
         Input gas;
         gas.up = true;

@@ -17,6 +17,27 @@
 
 namespace bike_test {
 
+// The heads-up display's trick message: "trickanim" (two frames) > "trick" > "trickname".
+inline std::shared_ptr<plat::TextField> installTrickMessage() {
+    auto text = std::make_shared<plat::TextField>();
+    text->name = "trickname";
+    auto timeline = std::make_shared<plat::MovieClip::Timeline>();
+    timeline->totalFrames = 2;
+    timeline->stopFrames = {1};
+    timeline->children.push_back({1, 2, [text] {
+                                      auto trick = std::make_shared<plat::Container>();
+                                      trick->name = "trick";
+                                      trick->addChild(text);
+                                      return trick;
+                                  }});
+    auto anim = std::make_shared<plat::MovieClip>();
+    anim->name = "trickanim";
+    anim->setTimeline(timeline);
+    Main::interfata = std::make_shared<plat::MovieClip>();
+    Main::interfata->addChild(anim);
+    return text;
+}
+
 inline const std::string kBikeArt = BRACKWEN_ART_DIR "/bike.json";
 inline const std::string kTestRigArt = BRACKWEN_TEST_DATA_DIR "/bike_rig.json";
 
