@@ -99,7 +99,17 @@ int runApp(int argc, char** argv, const AppConfig& cfg) {
         return 2;
     }
     if (opt.help) {
-        std::cout << appUsage(program) << "\n";
+        std::cout << appUsage(program) << "\n\n"
+                  << "  --headless         run without a window or audio device, on a virtual clock\n"
+                     "  --frames N         quit after N frames\n"
+                     "  --screen WxH       screen size in pixels (default 1280x720)\n"
+                     "  --fullscreen       fill the screen\n"
+                     "  --screenshot FILE  write the last frame as PNG\n"
+                     "  --input FILE       play scripted input: \"FRAME click NAME|X Y\", \"FRAME keydown|keyup KEY\",\n"
+                     "                     \"FRAME touchbegin ID X Y\", \"FRAME touchend ID\" (KEY: Up Down Left Right\n"
+                     "                     Space Control Back); # starts a comment\n"
+                     "  --data-dir DIR     where saved progress lives (default $XDG_DATA_HOME/brackwen)\n"
+                     "  --settings FILE    JSON file overriding the addresses and ad-unit identifiers\n";
         return 0;
     }
     std::unique_ptr<InputScript> script;
