@@ -30,6 +30,9 @@ Main::Main() {
     instance = this;
     adService = &plat::adService();
     pausedRecipient = std::make_shared<plat::DisplayObject>();
+    // The document's background: deep earth, so that the strip a course's props leave under its
+    // scaled art reads as ground rather than a black bar.
+    plat::Runtime::get().stage().color = 0x4e3a2b;
 
     addFrameScript(1, [this] { frame1(); });
     plat::Runtime& rt = plat::Runtime::get();

@@ -281,6 +281,7 @@ public:
     Stage(int width, int height) : stageWidth(width), stageHeight(height) { isStage_ = true; }
     int stageWidth, stageHeight;  // the logical stage size (what the runtime reports)
     std::string scaleMode = "showAll";
+    uint32_t color = 0x000000;  // 0xRRGGBB, shown wherever nothing is drawn
     DisplayObject* focus = nullptr;  // keyboard focus; key events go there (stage when null)
     double frameRate() const { return frameRate_; }
     void setFrameRate(double fps) { frameRate_ = fps; }

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include <cairo.h>
-#include <dlfcn.h>
 
 #include "platform/art_library.h"
 
@@ -103,23 +102,8 @@ std::vector<std::string> lines(const std::string& text) {
     return out;
 }
 
-// Cairo's font cache holds fontconfig patterns for the life of the process: release both at
-// exit, so that leak checks see only our own memory.
-void releaseFontCachesAtExit() {
-    static const bool once = [] {
-        std::atexit([] {
-            cairo_debug_reset_static_data();
-            // fontconfig comes in with cairo; looked up so as not to link it directly.
-            if (auto fini = reinterpret_cast<void (*)()>(dlsym(RTLD_DEFAULT, "FcFini"))) fini();
-        });
-        return true;
-    }();
-    (void)once;
-}
-
 // A text field's box: 2 px gutters, lines from the top, each aligned in the box.
 void paintText(cairo_t* cr, const TextField& t) {
-    releaseFontCachesAtExit();
     const TextFormat& f = t.format;
     cairo_select_font_face(cr, f.font.c_str(), CAIRO_FONT_SLANT_NORMAL,
                            f.bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);

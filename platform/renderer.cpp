@@ -37,6 +37,7 @@ void Renderer::draw(const Stage& stage, int screenW, int screenH) {
     for (const DisplayPtr& child : stage.children()) drawObject(*child, base, stage.alpha);
     // Bands of whole rows; each applies every op in order, so they can run at once.
     const int bands = pool_.threads();
+    background_ = 0xff000000u | (stage.color & 0xffffffu);
     pool_.run([&](int band) {
         compose(Clip{0, screenH_ * band / bands, screenW_, screenH_ * (band + 1) / bands});
     });
@@ -45,7 +46,7 @@ void Renderer::draw(const Stage& stage, int screenW, int screenH) {
 }
 
 void Renderer::compose(const Clip& clip) {
-    for (int y = clip.y0; y < clip.y1; ++y) std::fill_n(frame_.row(y) + clip.x0, clip.x1 - clip.x0, 0xff000000u);
+    for (int y = clip.y0; y < clip.y1; ++y) std::fill_n(frame_.row(y) + clip.x0, clip.x1 - clip.x0, background_);
     for (const Op& op : ops_) {
         if (op.mapped)
             blendMapped(frame_, op.pixels, op.x, op.y, op.m, op.alpha, op.sampling, clip);

@@ -62,6 +62,7 @@ private:
     RasterCache cache_;
     FrameBuffer frame_;
     std::vector<Op> ops_;
+    uint32_t background_ = 0xff000000u;  // the stage colour, opaque ARGB
     BandPool pool_;
     int screenW_ = 0, screenH_ = 0;
 };

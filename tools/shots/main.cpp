@@ -144,8 +144,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "brackwen-shots: %s\n", e.what());
         return 1;
     }
-    // Class-wide state of the game still holds text layouts; skip the exit-time font-cache
-    // release, which asserts that none is left.
-    std::fflush(stdout);
-    std::_Exit(0);
+    return 0;
 }
