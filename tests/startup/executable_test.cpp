@@ -1,0 +1,79 @@
+// The game executable as a user runs it: exit statuses, the headless screenshot.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kGame = fs::path(BRACKWEN_BINARY_DIR) / "brackwen";
+
+class Executable : public ::testing::Test {
+protected:
+    fs::path dir;
+    void SetUp() override {
+        ASSERT_TRUE(fs::exists(kGame)) << "build the brackwen target first: " << kGame;
+        dir = fs::temp_directory_path() / ("brackwen-exe-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // Runs the game with the arguments; returns its exit status (-1 when it died of a signal).
+    int run(const std::string& args) {
+        const std::string cmd = "SDL_AUDIODRIVER=dummy '" + kGame.string() + "' --data-dir '" + (dir / "data").string() +
+                                "' " + args + " >'" + (dir / "out.txt").string() + "' 2>&1";
+        const int status = std::system(cmd.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string output() {
+        std::ifstream in(dir / "out.txt");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+};
+
+TEST_F(Executable, HeadlessRunWritesTheTitleAndExitsCleanly) {
+    const fs::path png = dir / "title.png";
+    ASSERT_EQ(run("--headless --frames 100 --screenshot '" + png.string() + "'"), 0) << output();
+    ASSERT_TRUE(fs::exists(png));
+    std::ifstream in(png, std::ios::binary);
+    char sig[8] = {};
+    in.read(sig, 8);
+    EXPECT_EQ(std::string(sig + 1, 3), "PNG");
+}
+
+TEST_F(Executable, ScriptedRideExitsCleanly) {
+    std::ofstream(dir / "in.txt") << "95 click playTitle\n100 click playInstr\n105 click level1\n110 keydown Up\n";
+    EXPECT_EQ(run("--headless --frames 200 --input '" + (dir / "in.txt").string() + "' --screenshot '" +
+                  (dir / "ride.png").string() + "'"),
+              0)
+        << output();
+}
+
+TEST_F(Executable, BadInputIsOneLineAndStatusTwo) {
+    std::ofstream(dir / "bad.json") << "{ \"siteUrl\": \"file:///etc/passwd\" }";
+    std::ofstream(dir / "bad.txt") << "10 click\n";
+    const struct {
+        std::string args;
+        std::string says;
+    } cases[] = {
+        {"--frames", "--frames"},
+        {"--nonsense", "--nonsense"},
+        {"--headless --frames 5 --settings '" + (dir / "bad.json").string() + "'", "bad.json"},
+        {"--headless --frames 5 --input '" + (dir / "bad.txt").string() + "'", "bad.txt:1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        EXPECT_EQ(run(c.args), 2);
+        EXPECT_NE(output().find(c.says), std::string::npos) << output();
+    }
+}
+
+}  // namespace
