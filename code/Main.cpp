@@ -49,12 +49,16 @@ Main::~Main() {
 // The stage geometry from the screen's size, computed once: the 525-unit stage height fills the
 // screen, the width in stage units and the stage x of the screen's left edge follow.
 void Main::resize() {
-    const plat::ScreenInfo& screen = plat::Runtime::get().screen;
-    const bool wide = screen.width > screen.height;
-    const int32_t W = wide ? screen.width : screen.height;
-    const int32_t H = wide ? screen.height : screen.width;
-    // Android's immersive mode would give its own size here; the runtime offers no such facility
-    // (immersiveModeAvailable() is false), so the full-screen size decides.
+    plat::Runtime& rt = plat::Runtime::get();
+    const auto larger = [](int a, int b) { return a > b ? a : b; };
+    const auto smaller = [](int a, int b) { return a > b ? b : a; };
+    int32_t W = larger(rt.screen.width, rt.screen.height);
+    int32_t H = smaller(rt.screen.width, rt.screen.height);
+    if (rt.immersiveModeAvailable() && TYPE_DEVICE == ANDROID_DEVICE && rt.immersiveModeSupported()) {
+        rt.enterImmersiveMode();
+        W = larger(rt.immersiveWidth(), rt.immersiveHeight());
+        H = smaller(rt.immersiveWidth(), rt.immersiveHeight());
+    }
 
     STAGEWIDTHScale = W;
     STAGEHEIGHTScale = H;

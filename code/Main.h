@@ -241,10 +241,10 @@ public:
     void addAds();
     void showInterstitial();
     void hideBanner();
-    void onInterstitialReceive(plat::Event& e);
-    void onLeftApplication(plat::Event& e);
-    void onPresentScreen(plat::Event& e);
-    void onDismissScreen(plat::Event& e);
+    void onAdReceived(plat::Event& e);
+    void onLeave(plat::Event& e);
+    void onInterstitialOnScreen(plat::Event& e);
+    void onInterstitialClosed(plat::Event& e);
 
     // The one app object (the display root); null before it is made.
     static Main* instance;

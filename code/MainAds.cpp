@@ -23,10 +23,10 @@ struct AdHandler {
 };
 
 const AdHandler kHandlers[] = {
-    {plat::AdEvent::INTERSTITIAL_RECEIVE, &Main::onInterstitialReceive},
-    {plat::AdEvent::LEFT_APPLICATION, &Main::onLeftApplication},
-    {plat::AdEvent::PRESENT_SCREEN, &Main::onPresentScreen},
-    {plat::AdEvent::DISMISS_SCREEN, &Main::onDismissScreen},
+    {plat::AdEvent::INTERSTITIAL_RECEIVE, &Main::onAdReceived},
+    {plat::AdEvent::LEFT_APPLICATION, &Main::onLeave},
+    {plat::AdEvent::PRESENT_SCREEN, &Main::onInterstitialOnScreen},
+    {plat::AdEvent::DISMISS_SCREEN, &Main::onInterstitialClosed},
 };
 
 }  // namespace
@@ -62,23 +62,23 @@ void Main::showInterstitial() {
     }
 }
 
-void Main::onInterstitialReceive(plat::Event&) {
+void Main::onAdReceived(plat::Event&) {
     if (!showInterstitialAfterLoad) return;
     showInterstitialAfterLoad = false;
     adService->showInterstitial();
 }
 
-void Main::onPresentScreen(plat::Event&) {
+void Main::onInterstitialOnScreen(plat::Event&) {
     if (adsExiste) adService->hideBanner();
 }
 
-void Main::onDismissScreen(plat::Event&) {
+void Main::onInterstitialClosed(plat::Event&) {
     if (adsExiste) adService->showBanner(plat::BannerSize::Smart, plat::BannerPosition::BottomCenter);
     adService->cacheInterstitial();
 }
 
 // The user followed the interstitial out of the app: give the service up for good.
-void Main::onLeftApplication(plat::Event&) {
+void Main::onLeave(plat::Event&) {
     plat::AdService& service = *adService;
     for (const AdHandler& h : kHandlers) service.removeEventListener(h.type, plat::ListenerKey::of(this, h.handler));
     service.release();

@@ -119,7 +119,7 @@ void Main::Update(plat::Event&) {
         const b2Vec2& p = body->GetPosition();
         art->x = p.x * scale;
         art->y = p.y * scale;
-        art->rotation = body->GetAngle() * 180 / std::numbers::pi;
+        art->rotation = static_cast<double>(body->GetAngle()) * 180 / std::numbers::pi;
         if (art->name == "RoataF" || art->name == "RoataB") art->rotation += 0.01;
     }
 }

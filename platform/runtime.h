@@ -152,6 +152,10 @@ public:
     bool launchBrowser = true;            // false in headless runs and tests
     // Immersive full-screen mode is an Android facility: absent here.
     bool immersiveModeAvailable() const { return false; }
+    bool immersiveModeSupported() const { return false; }
+    void enterImmersiveMode() {}
+    int immersiveWidth() const { return screen.width; }
+    int immersiveHeight() const { return screen.height; }
 
     // Timers are driven from here.
     void addTimer(Timer* t);

@@ -210,7 +210,7 @@ TEST_F(RideTest, WheelArtTurnsAHundredthOfADegreeMore) {
     frames(2);
     for (b2Body* body : Main::dinamicObjects) {
         const plat::DisplayObject* art = bodyArt(body);
-        const double expected = body->GetAngle() * 180 / 3.14159265358979323846 +
+        const double expected = static_cast<double>(body->GetAngle()) * 180 / 3.14159265358979323846 +
                                 (art->name == "RoataF" || art->name == "RoataB" ? 0.01 : 0);
         EXPECT_NEAR(art->rotation, expected, 1e-9) << art->name;
     }
