@@ -68,13 +68,16 @@ bool prepareDirectory() {
     return true;
 }
 
-void keepAside(const fs::path& file, const std::string& why) {
+// False when the file could not be moved: it then stays where it is and nothing may replace it.
+bool keepAside(const fs::path& file, const std::string& why) {
     std::string error;
     const fs::path aside = moveAside(file, error);
-    if (aside.empty())
+    if (aside.empty()) {
         reportOnce(file.string() + ": " + why + "; could not be moved aside (" + error + "), left in place");
-    else
-        reportOnce(file.string() + ": " + why + "; kept as " + aside.filename().string() + ", starting empty");
+        return false;
+    }
+    reportOnce(file.string() + ": " + why + "; kept as " + aside.filename().string() + ", starting empty");
+    return true;
 }
 
 enum class Load { Ok, Empty, Blocked };
@@ -89,11 +92,12 @@ Load loadKey(Bytes& key, bool create) {
             return Load::Ok;
         }
         // A damaged key cannot open the data it sealed: keep both.
-        if (fs::exists(dataFile())) keepAside(dataFile(), "saved data sealed with a damaged key");
-        keepAside(keyFile(), "key file of the wrong size");
+        if (fs::exists(dataFile()) && !keepAside(dataFile(), "saved data sealed with a damaged key"))
+            return Load::Blocked;
+        if (!keepAside(keyFile(), "key file of the wrong size")) return Load::Blocked;
         break;
     case ReadStatus::Missing:
-        if (fs::exists(dataFile())) keepAside(dataFile(), "saved data without its key file");
+        if (fs::exists(dataFile()) && !keepAside(dataFile(), "saved data without its key file")) return Load::Blocked;
         break;
     case ReadStatus::Error:
         reportOnce(keyFile().string() + ": cannot read the key file (" + error + ")");
@@ -136,8 +140,7 @@ Load loadEntries(Entries& entries, Bytes& key, bool createKey) {
         if (!decoded) reason = "the entry list is damaged";
     }
     if (!decoded) {
-        keepAside(dataFile(), "saved data could not be read (" + reason + ")");
-        return Load::Empty;
+        return keepAside(dataFile(), "saved data could not be read (" + reason + ")") ? Load::Empty : Load::Blocked;
     }
     entries = std::move(*decoded);
     return Load::Ok;
