@@ -8,7 +8,6 @@
 #include <cmath>
 
 #include "code/custom_contact_listener.h"
-#include "code/guarded_listener.h"
 #include "platform/ads.h"
 #include "platform/art_library.h"
 #include "platform/runtime.h"
@@ -50,14 +49,12 @@ Main::~Main() {
 // screen, the width in stage units and the stage x of the screen's left edge follow.
 void Main::resize() {
     plat::Runtime& rt = plat::Runtime::get();
-    const auto larger = [](int a, int b) { return a > b ? a : b; };
-    const auto smaller = [](int a, int b) { return a > b ? b : a; };
-    int32_t W = larger(rt.screen.width, rt.screen.height);
-    int32_t H = smaller(rt.screen.width, rt.screen.height);
+    int32_t W = std::max(rt.screen.width, rt.screen.height);
+    int32_t H = std::min(rt.screen.width, rt.screen.height);
     if (rt.immersiveModeAvailable() && TYPE_DEVICE == ANDROID_DEVICE && rt.immersiveModeSupported()) {
         rt.enterImmersiveMode();
-        W = larger(rt.immersiveWidth(), rt.immersiveHeight());
-        H = smaller(rt.immersiveWidth(), rt.immersiveHeight());
+        W = std::max(rt.immersiveWidth(), rt.immersiveHeight());
+        H = std::min(rt.immersiveWidth(), rt.immersiveHeight());
     }
 
     STAGEWIDTHScale = W;
@@ -76,7 +73,7 @@ void Main::frame1() {
     loadingTime = 0;
     preloaderScreen = artChild<plat::MovieClip>(*this, "preloaderScreen");
     Adjust(*preloaderScreen, true, true);
-    listenWhileAlive(plat::Runtime::get().loaderInfo(), plat::EventType::PROGRESS, this, &Main::onProgress);
+    plat::Runtime::get().loaderInfo().addEventListener(plat::EventType::PROGRESS, this, &Main::onProgress);
     addEventListener(plat::EventType::ENTER_FRAME, this, &Main::updatePreloader);
 }
 
@@ -120,7 +117,7 @@ void Main::frame3(bool firstArrival) {
         addEventListener(plat::EventType::ACTIVATE, this, &Main::onActivate);
         addEventListener(plat::EventType::DEACTIVATE, this, &Main::onDeactivate);
         pausedRecipient->addEventListener(plat::EventType::CLICK, this, &Main::uae);
-        listenWhileAlive(rt.nativeApplication(), plat::EventType::KEY_DOWN, this, &Main::onBackBtn);
+        rt.nativeApplication().addEventListener(plat::EventType::KEY_DOWN, this, &Main::onBackBtn);
     }
     addAds();
     artChild(*titleScreen, "playTitle")->addEventListener(plat::EventType::CLICK, this, &Main::buttonClick);

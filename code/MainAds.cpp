@@ -7,7 +7,6 @@
 #include "code/Main.h"
 
 #include "code/Settings.h"
-#include "code/guarded_listener.h"
 #include "platform/ads.h"
 
 namespace {
@@ -35,7 +34,7 @@ void Main::setUpAds() {
     if (!adService->isSupported()) return;
     const Settings& settings = Settings::current();
     adService->setUnitIds(settings.adUnitId1, settings.adUnitId2);
-    for (const AdHandler& h : kHandlers) listenWhileAlive(*adService, h.type, this, h.handler);
+    for (const AdHandler& h : kHandlers) adService->addEventListener(h.type, this, h.handler);
     adService->cacheInterstitial();
 }
 

@@ -174,11 +174,22 @@ public:
 
     // Member-function form: obj->method(E&) with E an Event subclass. The event is handed over
     // as E; an event of another class is not delivered to it.
+    // An owner held by shared_ptr (any display object) is watched: once it is gone its handler
+    // no longer runs, and it stays alive while its handler runs.
     template <class T, class E>
     void addEventListener(const std::string& type, T* obj, void (T::*fn)(E&)) {
-        addEventListener(type, ListenerKey::of(obj, fn), [obj, fn](Event& e) {
+        auto call = [obj, fn](Event& e) {
             if (auto* ev = dynamic_cast<E*>(&e)) (obj->*fn)(*ev);
-        });
+        };
+        if constexpr (requires { obj->weak_from_this(); }) {
+            if (auto weak = obj->weak_from_this(); !weak.expired()) {
+                addEventListener(type, ListenerKey::of(obj, fn), [weak, call](Event& e) {
+                    if (auto alive = weak.lock()) call(e);
+                });
+                return;
+            }
+        }
+        addEventListener(type, ListenerKey::of(obj, fn), call);
     }
     template <class T, class E>
     void removeEventListener(const std::string& type, T* obj, void (T::*fn)(E&)) {
