@@ -5,8 +5,6 @@
 #include "code/body_art.h"
 #include "platform/art_library.h"
 
-std::vector<std::vector<BoxTileRow>> Main::boxes_bodies;
-
 namespace {
 const std::string kTileTag = "box_tile";
 }

@@ -26,6 +26,7 @@ std::shared_ptr<T> artChild(const plat::Container& parent, const std::string& na
 }  // namespace
 
 Main::Main() {
+    resetClassWideState();
     instance = this;
     adService = &plat::adService();
     pausedRecipient = std::make_shared<plat::DisplayObject>();

@@ -5,6 +5,7 @@
 // Unset 64-bit reals are NaN (every comparison with them is false); 32-bit fields cut toward zero.
 //
 // The operations are spread over files by concern:
+//   MainState.cpp   class-wide game state, its launch values and their reset, constants
 //   Main.cpp        game state defaults, construction, stage geometry, preloader, title, screens
 //   MainRide.cpp    ride loop, course clock
 //   MainCourse.cpp  course construction (initiateGame, constructLevel, draw_box)
@@ -58,6 +59,10 @@ public:
 
     Main();
     ~Main() override;
+
+    // Puts every class-wide field back to its value at launch (the app object does so when it is
+    // made; tests and the headless rider between runs). Defined with the fields in MainState.cpp.
+    static void resetClassWideState();
 
     // ---- class-wide game state, in declaration order ----
     static std::vector<b2Body*> dinamicObjects;  // bodies whose art follows them

@@ -148,12 +148,7 @@ HeadlessRide::HeadlessRide(const std::filesystem::path& artManifest) {
 HeadlessRide::~HeadlessRide() {
     if (main_) {
         if (auto* parent = main_->parent()) parent->removeChild(main_.get());
-        Main::masina.reset();
-        Main::interfata.reset();
-        Main::dinamicObjects.clear();
-        Main::bodyArtKeep.clear();
-        Main::contact_listener.reset();
-        Main::bigAdContainer.reset();
+        Main::resetClassWideState();  // the bike and the body list go before the app's world
         main_.reset();
     }
     runtime_.reset();

@@ -42,35 +42,6 @@ inline void loadArtOnce() {
     loaded = true;
 }
 
-// Main's class-wide fields as they stand when the app is launched.
-inline void resetClassWideState() {
-    Main::dinamicObjects.clear();
-    Main::gameOver = false;
-    Main::levelPass = false;
-    Main::currentLevel = Main::NaN;
-    Main::contact_listener.reset();
-    Main::isUp = Main::isDown = Main::isLeft = Main::isRight = false;
-    Main::interfata.reset();
-    Main::soundOn = false;
-    Main::masina.reset();
-    Main::currentCar = Main::NaN;
-    Main::fall = false;
-    Main::fallNr = Main::NaN;
-    Main::exitScreenPop = false;
-    Main::bigAdContainer.reset();
-    Main::bigAdContainerOn = false;
-    Main::TYPE_DEVICE = Main::ANDROID_DEVICE;
-    Main::TYPE_CATEGORY = Main::CATEGORY_2;
-    Main::gameName = "Brackwen";
-    Main::STAGEWIDTH = 700;
-    Main::STAGEHEIGHT = 525;
-    Main::STAGEWIDTHScale = 700;
-    Main::STAGEHEIGHTScale = 525;
-    Main::STAGEOFFSETTO0 = 0;
-    Main::rescaleRatio = 0;
-    Main::bodyArtKeep.clear();
-}
-
 struct Options {
     int screenWidth = 1024;  // the full-screen size in pixels
     int screenHeight = 768;
@@ -96,17 +67,17 @@ public:
         runtime_->launchBrowser = false;
         sound_ = &plat::installRecordingSoundBackend();
         loadArtOnce();
-        resetClassWideState();
+        Main::resetClassWideState();
         if (options.makeApp) makeApp();
     }
 
     ~AppHarness() {
         if (main_) {
             if (auto* parent = main_->parent()) parent->removeChild(main_.get());
-            resetClassWideState();  // the bike and body list go before the app's world
+            Main::resetClassWideState();  // the bike and body list go before the app's world
             main_.reset();
         }
-        resetClassWideState();
+        Main::resetClassWideState();
         runtime_.reset();
         plat::setSoundBackend(nullptr);
         std::error_code ec;
