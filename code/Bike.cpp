@@ -45,8 +45,7 @@ std::string Bike::numbered(const std::string& stem) const {
 }
 
 plat::Point Bike::anchor(const std::string& name) const {
-    auto child = poz->getChildByName(name);
-    if (!child) throw plat::ArtError("bike template \"" + poz->symbolName + "\" has no anchor \"" + name + "\"");
+    auto child = poz->requiredChild(name);
     return {child->x, child->y};
 }
 
@@ -95,8 +94,7 @@ void Bike::setupCar() {
         bd.type = b2_dynamicBody;
         attachArt(bd, frameArt);
         bodyB = _world->CreateBody(&bd);
-        auto box = poz->getChildByName("body");
-        if (!box) throw plat::ArtError("bike template \"" + poz->symbolName + "\" has no anchor \"body\"");
+        auto box = poz->requiredChild("body");
         b2PolygonShape shape;
         shape.SetAsBox(float(box->width() / 2 / world_scale), float(box->height() / 2 / world_scale));
         b2FixtureDef fd = rigFixture(&shape, 1);
@@ -107,8 +105,7 @@ void Bike::setupCar() {
         b2BodyDef bd;
         bd.type = b2_dynamicBody;
         bodyB2 = _world->CreateBody(&bd);
-        auto box = poz->getChildByName("body2");
-        if (!box) throw plat::ArtError("bike template \"" + poz->symbolName + "\" has no anchor \"body2\"");
+        auto box = poz->requiredChild("body2");
         body2At = b2Vec2(float(box->x / world_scale), float(box->y / world_scale));
         b2PolygonShape shape;
         shape.SetAsBox(float(box->width() / 2 / world_scale), float(box->height() / 2 / world_scale));

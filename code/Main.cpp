@@ -12,19 +12,6 @@
 #include "platform/art_library.h"
 #include "platform/runtime.h"
 
-namespace {
-
-// A named child that the art must hold; its absence is a fault of the art library.
-template <class T = plat::DisplayObject>
-std::shared_ptr<T> artChild(const plat::Container& parent, const std::string& name) {
-    auto found = std::dynamic_pointer_cast<T>(parent.getChildByName(name));
-    if (!found)
-        throw plat::ArtError("art symbol \"" + parent.symbolName + "\" has no child \"" + name + "\" of the expected kind");
-    return found;
-}
-
-}  // namespace
-
 Main::Main() {
     resetClassWideState();
     instance = this;
@@ -72,7 +59,7 @@ void Main::frame1() {
     timeP = 3;
     fpsP = 30;
     loadingTime = 0;
-    preloaderScreen = artChild<plat::MovieClip>(*this, "preloaderScreen");
+    preloaderScreen = requiredChild<plat::MovieClip>("preloaderScreen");
     Adjust(*preloaderScreen, true, true);
     plat::Runtime::get().loaderInfo().addEventListener(plat::EventType::PROGRESS, this, &Main::onProgress);
     addEventListener(plat::EventType::ENTER_FRAME, this, &Main::updatePreloader);
@@ -93,7 +80,7 @@ void Main::onProgress(plat::ProgressEvent& e) {
 // timeP seconds; when it stands at 99 the timeline plays on to the title.
 void Main::updatePreloader(plat::Event&) {
     loadingTime += 100 / (timeP * fpsP);
-    auto bar = artChild<plat::MovieClip>(*preloaderScreen, "preloaderBar");
+    auto bar = preloaderScreen->requiredChild<plat::MovieClip>("preloaderBar");
     const double frame = percent < loadingTime ? percent : std::ceil(loadingTime);
     // A hidden bar: a requested frame 0 shows as frame 1, one past the end as the last.
     bar->gotoAndStop(static_cast<int>(std::clamp(frame, 1.0, static_cast<double>(bar->totalFrames()))));
@@ -121,8 +108,8 @@ void Main::frame3(bool firstArrival) {
         rt.nativeApplication().addEventListener(plat::EventType::KEY_DOWN, this, &Main::onBackBtn);
     }
     addAds();
-    artChild(*titleScreen, "playTitle")->addEventListener(plat::EventType::CLICK, this, &Main::buttonClick);
-    artChild(*titleScreen, "moreg")->addEventListener(plat::EventType::CLICK, this, &Main::buttonClick);
+    titleScreen->requiredChild("playTitle")->addEventListener(plat::EventType::CLICK, this, &Main::buttonClick);
+    titleScreen->requiredChild("moreg")->addEventListener(plat::EventType::CLICK, this, &Main::buttonClick);
 }
 
 // ---- game state defaults ----

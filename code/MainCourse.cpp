@@ -3,7 +3,6 @@
 #include <box2d/box2d.h>
 
 #include <cmath>
-#include <cstdio>
 #include <numbers>
 
 #include "code/Bike.h"
@@ -14,6 +13,7 @@
 #include "code/ViewportScroll.h"
 #include "code/body_art.h"
 #include "code/custom_contact_listener.h"
+#include "code/whole_number.h"
 #include "levels/LevelStore.h"
 #include "platform/art_library.h"
 #include "platform/runtime.h"
@@ -23,18 +23,6 @@ namespace {
 const b2Vec2 kGravity(0, 10);
 constexpr float kRecordRestitution = 0.3f;
 constexpr double kBoxHalfSize = 15;  // pixels
-
-std::string wholeNumber(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.0f", v);
-    return buf;
-}
-
-plat::DisplayPtr requiredChild(const plat::Container& parent, const std::string& name) {
-    auto found = parent.getChildByName(name);
-    if (!found) throw plat::ArtError("art symbol \"" + parent.symbolName + "\" has no child \"" + name + "\"");
-    return found;
-}
 
 bool isPickup(const std::string& name) {
     return name == "Key" || name == "Boost" || name == "Slow" || name == "Mina";
@@ -87,11 +75,10 @@ void Main::initiateGame(double level) {
     constructLevel(_world.get());
 
     interfata = addStage("Interfata");
-    requiredChild(*interfata, "moreg")->addEventListener(plat::EventType::CLICK, this, &Main::buttonClick);
-    requiredChild(*interfata, "pauseBtn")->addEventListener(plat::EventType::CLICK, this, &Main::doPause);
-    requiredChild(*interfata, "reset")->addEventListener(plat::EventType::CLICK, this, &Main::buttonClick);
-    auto soundBtn = std::dynamic_pointer_cast<plat::MovieClip>(requiredChild(*interfata, "soundBtn"));
-    if (!soundBtn) throw plat::ArtError("art symbol \"Interfata\": \"soundBtn\" is not a clip");
+    interfata->requiredChild("moreg")->addEventListener(plat::EventType::CLICK, this, &Main::buttonClick);
+    interfata->requiredChild("pauseBtn")->addEventListener(plat::EventType::CLICK, this, &Main::doPause);
+    interfata->requiredChild("reset")->addEventListener(plat::EventType::CLICK, this, &Main::buttonClick);
+    auto soundBtn = interfata->requiredChild<plat::MovieClip>("soundBtn");
     if (!soundOn) soundBtn->gotoAndStop(2);
     soundBtn->buttonMode = true;
     soundBtn->useHandCursor = true;
@@ -101,7 +88,7 @@ void Main::initiateGame(double level) {
 
     initiateEveryTime();
 
-    auto start = requiredChild(*levelGraphics, "carPosition" + wholeNumber(fallNr));
+    auto start = levelGraphics->requiredChild("carPosition" + wholeNumber(fallNr));
     const b2Vec2 startPoint(static_cast<float>(start->x / world_scale), static_cast<float>(start->y / world_scale));
 
     masina = std::make_shared<Bike>(_world.get(), world_scale, levelContainer);

@@ -15,15 +15,6 @@
 
 namespace {
 
-// A named child that the art must hold; its absence is a fault of the art library.
-template <class T = plat::DisplayObject>
-std::shared_ptr<T> required(const plat::Container& parent, const std::string& name) {
-    auto found = std::dynamic_pointer_cast<T>(parent.getChildByName(name));
-    if (!found)
-        throw plat::ArtError("art symbol \"" + parent.symbolName + "\" has no child \"" + name + "\" of the expected kind");
-    return found;
-}
-
 plat::Stage& theStage() { return plat::Runtime::get().stage(); }
 
 // Saved integers: 4 bytes, signed, most significant first.
@@ -41,7 +32,7 @@ int32_t decodeInt(const plat::EncryptedLocalStore::Bytes& b) {
 // The screen's buttons go to the dispatcher.
 void wireButtons(Main& app, plat::MovieClip& screen, std::initializer_list<const char*> names) {
     for (const char* name : names)
-        required(screen, name)->addEventListener(plat::EventType::CLICK, &app, &Main::buttonClick);
+        screen.requiredChild(name)->addEventListener(plat::EventType::CLICK, &app, &Main::buttonClick);
 }
 
 void unwireButtons(Main& app, const std::shared_ptr<plat::MovieClip>& screen, std::initializer_list<const char*> names) {
@@ -104,7 +95,7 @@ void Main::showResults() {
         } else {
             winScreen = addStage("Win");
             wireButtons(*this, *winScreen, {"nextLevel", "moreg"});
-            required<plat::TextField>(*winScreen, "time")->text = "Time: " + raceTime(gameTime);
+            winScreen->requiredChild<plat::TextField>("time")->text = "Time: " + raceTime(gameTime);
             if (currentLevel == selectableLevel && selectableLevel < totalLevels) selectableLevel += 1;
         }
         Save();
@@ -118,7 +109,7 @@ void Main::showResults() {
     } else {
         lostScreen = addStage("Lost");
         wireButtons(*this, *lostScreen, {"restart", "moreg"});
-        required<plat::TextField>(*lostScreen, "mesaj")->text = mesaj;
+        lostScreen->requiredChild<plat::TextField>("mesaj")->text = mesaj;
         // Every seventh loss since the last request asks for an interstitial.
         if (adService->isSupported()) {
             if (interstitialTime > 5) {

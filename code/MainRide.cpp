@@ -2,7 +2,6 @@
 #include <box2d/box2d.h>
 
 #include <cmath>
-#include <cstdio>
 #include <numbers>
 #include <random>
 
@@ -12,6 +11,7 @@
 #include "code/Viewport.h"
 #include "code/body_art.h"
 #include "code/custom_contact_listener.h"
+#include "code/whole_number.h"
 #include "platform/art_library.h"
 #include "platform/runtime.h"
 
@@ -22,27 +22,13 @@ std::mt19937_64& randomEngine() {
     return engine;
 }
 
-template <class T>
-std::shared_ptr<T> hudChild(const plat::Container& parent, const std::string& name) {
-    auto found = parent.child<T>(name);
-    if (!found)
-        throw plat::ArtError("art symbol \"" + parent.symbolName + "\" has no child \"" + name + "\" of the expected kind");
-    return found;
-}
-
 // Starts the trick message with a text. The clip is sent to frame 2 first, so that the text lands
 // on the "trick" that the animation shows, whichever frame the clip stood on.
 void playTrickMessage(const std::string& text) {
-    auto anim = hudChild<plat::MovieClip>(*Main::interfata, "trickanim");
+    auto anim = Main::interfata->requiredChild<plat::MovieClip>("trickanim");
     anim->gotoAndPlay(2);
-    auto trick = hudChild<plat::Container>(*anim, "trick");
-    hudChild<plat::TextField>(*trick, "trickname")->text = text;
-}
-
-std::string wholeNumber(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.0f", v);
-    return buf;
+    auto trick = anim->requiredChild<plat::Container>("trick");
+    trick->requiredChild<plat::TextField>("trickname")->text = text;
 }
 
 }  // namespace
@@ -128,8 +114,8 @@ void Main::updateInterface() {
     const double now = plat::Runtime::get().getTimer();
     gameTime += now - initialTime;
     initialTime = now;
-    hudChild<plat::TextField>(*interfata, "time")->text = "Time: " + raceTime(gameTime);
-    hudChild<plat::TextField>(*interfata, "level")->text = "Level: " + wholeNumber(currentLevel);
+    interfata->requiredChild<plat::TextField>("time")->text = "Time: " + raceTime(gameTime);
+    interfata->requiredChild<plat::TextField>("level")->text = "Level: " + wholeNumber(currentLevel);
 }
 
 std::string Main::raceTime(double m) {

@@ -15,16 +15,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/art_error.h"
 #include "platform/display.h"
 
 namespace plat {
-
-// A damaged or inconsistent library, or an unknown symbol. what() is one line naming the file
-// (or the symbol) and the problem.
-class ArtError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // A vector drawing (one SVG file). Its bounds are its viewBox: the registration point is the SVG
 // user-space origin. Parsed once, possibly on the loader thread; shared by every symbol and

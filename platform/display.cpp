@@ -301,6 +301,11 @@ DisplayPtr Container::getChildAt(int index) const {
     return children_[index];
 }
 
+void throwMissingChild(const Container& parent, const std::string& name, const char* kind) {
+    const std::string& symbol = parent.symbolName.empty() ? parent.name : parent.symbolName;
+    throw ArtError("art symbol \"" + symbol + "\" has no " + kind + " \"" + name + "\"");
+}
+
 DisplayPtr Container::getChildByName(const std::string& name) const {
     for (const DisplayPtr& c : children_)
         if (c->name == name) return c;

@@ -18,9 +18,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
+#include "platform/art_error.h"
 #include "platform/events.h"
 
 namespace plat {
@@ -163,6 +165,10 @@ public:
     std::shared_ptr<T> child(const std::string& name) const {
         return std::dynamic_pointer_cast<T>(getChildByName(name));
     }
+    // A child that the art must hold: by name as a given class, or
+    // ArtError("art symbol \"Win\" has no text field \"time\"") when missing or of another class.
+    template <class T = DisplayObject>
+    std::shared_ptr<T> requiredChild(const std::string& name) const;
 
     Rect localBounds() const override;
     Rect boundsIn(const Matrix& m) const override;
@@ -293,5 +299,22 @@ private:
     double frameRate_ = 30;
     bool redrawRequested_ = false;
 };
+
+// The word for a kind of display object in art errors.
+template <class T>
+constexpr const char* artKindName() {
+    if constexpr (std::is_same_v<T, MovieClip>) return "clip";
+    else if constexpr (std::is_same_v<T, TextField>) return "text field";
+    else if constexpr (std::is_same_v<T, Container>) return "container";
+    else return "child";
+}
+
+[[noreturn]] void throwMissingChild(const Container& parent, const std::string& name, const char* kind);
+
+template <class T>
+std::shared_ptr<T> Container::requiredChild(const std::string& name) const {
+    if (auto found = child<T>(name)) return found;
+    throwMissingChild(*this, name, artKindName<T>());
+}
 
 }  // namespace plat

@@ -23,12 +23,6 @@ const Pedal kPedals[] = {
     {"downPedal", &ScreenControl::touchIDD, &Main::isLeft, +1},
 };
 
-plat::MovieClip& pedalClip(const ScreenControl& layer, const char* name) {
-    auto clip = layer.child<plat::MovieClip>(name);
-    if (!clip) throw plat::ArtError("art symbol \"" + layer.symbolName + "\" has no pedal clip \"" + name + "\"");
-    return *clip;
-}
-
 }  // namespace
 
 ScreenControl::ScreenControl() {
@@ -53,13 +47,13 @@ void ScreenControl::init() {
     stage.addEventListener(plat::EventType::TOUCH_BEGIN, this, &ScreenControl::TouchStart);
     stage.addEventListener(plat::EventType::TOUCH_END, this, &ScreenControl::TouchEnd);
     listeningStage_ = stage.weak_from_this();
-    for (const Pedal& p : kPedals) pedalClip(*this, p.name).x += p.shift * Main::STAGEOFFSETTO0;
+    for (const Pedal& p : kPedals) requiredChild<plat::MovieClip>(p.name)->x += p.shift * Main::STAGEOFFSETTO0;
 }
 
 // Every free pedal whose box holds the touch's point is pressed by it.
 void ScreenControl::TouchStart(plat::TouchEvent& e) {
     for (const Pedal& p : kPedals) {
-        plat::MovieClip& pedal = pedalClip(*this, p.name);
+        plat::MovieClip& pedal = *requiredChild<plat::MovieClip>(p.name);
         int& holder = this->*p.holder;
         if (holder != 0 || !pedal.hitTestPoint(e.stageX, e.stageY, false)) continue;
         *p.flag = true;
@@ -74,7 +68,7 @@ void ScreenControl::TouchEnd(plat::TouchEvent& e) {
         int& holder = this->*p.holder;
         if (holder != e.touchPointID) continue;
         holder = 0;
-        pedalClip(*this, p.name).gotoAndStop(1);
+        requiredChild<plat::MovieClip>(p.name)->gotoAndStop(1);
         *p.flag = false;
     }
 }

@@ -8,16 +8,6 @@
 
 PLAT_REGISTER_ART_CLASS(containerNivele_13);
 
-namespace {
-
-std::shared_ptr<plat::MovieClip> requiredClip(const plat::Container& parent, const std::string& name) {
-    auto clip = parent.child<plat::MovieClip>(name);
-    if (!clip) throw plat::ArtError("art symbol \"" + parent.symbolName + "\" has no clip \"" + name + "\"");
-    return clip;
-}
-
-}  // namespace
-
 containerNivele_13::containerNivele_13() { addFrameScript(1, [this] { modifyLevels(); }); }
 
 void containerNivele_13::modifyLevels() {
@@ -28,13 +18,13 @@ void containerNivele_13::modifyLevels() {
     const int unlocked = static_cast<int>(std::clamp(app->selectableLevel, 1.0, app->totalLevels));
 
     for (int n = 1; n <= total; ++n) {
-        auto button = requiredClip(*this, "level" + std::to_string(n));
+        auto button = requiredChild<plat::MovieClip>("level" + std::to_string(n));
         button->gotoAndStop(n);
-        requiredClip(*button, "lacat")->gotoAndStop(n);
+        button->requiredChild<plat::MovieClip>("lacat")->gotoAndStop(n);
     }
     for (int n = 1; n <= unlocked; ++n) {
-        auto button = requiredClip(*this, "level" + std::to_string(n));
-        requiredClip(*button, "lacat")->visible = false;
+        auto button = requiredChild<plat::MovieClip>("level" + std::to_string(n));
+        button->requiredChild<plat::MovieClip>("lacat")->visible = false;
         button->buttonMode = true;
         button->addEventListener(plat::EventType::CLICK, this, &containerNivele_13::buttonClicked);
     }

@@ -7,7 +7,5 @@ PLAT_REGISTER_ART_CLASS(preloaderScreen_1);
 preloaderScreen_1::preloaderScreen_1() { addFrameScript(1, [this] { frame1(); }); }
 
 void preloaderScreen_1::frame1() {
-    auto bar = getChildByName("preloaderBar");
-    if (!bar) throw plat::ArtError("art symbol \"" + symbolName + "\" has no child \"preloaderBar\"");
-    bar->visible = false;
+    requiredChild("preloaderBar")->visible = false;
 }

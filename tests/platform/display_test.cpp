@@ -182,6 +182,37 @@ TEST(Children, OrderIndexAndLookup) {
     EXPECT_EQ(c->numChildren(), 2);
 }
 
+// A child the art must hold: found by name and class, or one line naming symbol, kind and name.
+TEST(Children, RequiredChildOrAnArtError) {
+    auto screen = std::make_shared<MovieClip>();
+    screen->symbolName = "Win";
+    auto clip = std::make_shared<MovieClip>();
+    clip->name = "nextLevel";
+    screen->addChild(clip);
+    auto field = std::make_shared<TextField>();
+    field->name = "time";
+    screen->addChild(field);
+
+    EXPECT_EQ(screen->requiredChild("nextLevel"), clip);
+    EXPECT_EQ(screen->requiredChild<MovieClip>("nextLevel"), clip);
+    EXPECT_EQ(screen->requiredChild<TextField>("time"), field);
+
+    auto message = [&](auto lookup) -> std::string {
+        try {
+            lookup();
+        } catch (const ArtError& e) {
+            return e.what();
+        }
+        return "no error";
+    };
+    EXPECT_EQ(message([&] { screen->requiredChild("moreg"); }), "art symbol \"Win\" has no child \"moreg\"");
+    EXPECT_EQ(message([&] { screen->requiredChild<TextField>("nextLevel"); }),
+              "art symbol \"Win\" has no text field \"nextLevel\"");
+    EXPECT_EQ(message([&] { screen->requiredChild<MovieClip>("time"); }), "art symbol \"Win\" has no clip \"time\"");
+    EXPECT_EQ(message([&] { screen->requiredChild<Container>("time"); }),
+              "art symbol \"Win\" has no container \"time\"");
+}
+
 TEST(Children, ReparentingAndBadAdds) {
     auto p1 = container("p1");
     auto p2 = container("p2");
