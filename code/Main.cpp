@@ -108,8 +108,7 @@ void Main::frame3(bool firstArrival) {
         rt.nativeApplication().addEventListener(plat::EventType::KEY_DOWN, this, &Main::onBackBtn);
     }
     addAds();
-    titleScreen->requiredChild("playTitle")->addEventListener(plat::EventType::CLICK, this, &Main::buttonClick);
-    titleScreen->requiredChild("moreg")->addEventListener(plat::EventType::CLICK, this, &Main::buttonClick);
+    wireButtons(*titleScreen);
 }
 
 // ---- game state defaults ----

@@ -222,6 +222,9 @@ public:
     void Save();
     void Load();
     void buttonClick(plat::MouseEvent& e);
+    // The dispatcher's buttons of a screen (one list per screen symbol, MainFlow.cpp) on and off.
+    void wireButtons(plat::MovieClip& screen);
+    void unwireButtons(const std::shared_ptr<plat::MovieClip>& screen);
     void showInstructions();
     void selectLevel();
     void playGame(double level);

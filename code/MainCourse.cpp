@@ -75,9 +75,8 @@ void Main::initiateGame(double level) {
     constructLevel(_world.get());
 
     interfata = addStage("Interfata");
-    interfata->requiredChild("moreg")->addEventListener(plat::EventType::CLICK, this, &Main::buttonClick);
+    wireButtons(*interfata);
     interfata->requiredChild("pauseBtn")->addEventListener(plat::EventType::CLICK, this, &Main::doPause);
-    interfata->requiredChild("reset")->addEventListener(plat::EventType::CLICK, this, &Main::buttonClick);
     auto soundBtn = interfata->requiredChild<plat::MovieClip>("soundBtn");
     if (!soundOn) soundBtn->gotoAndStop(2);
     soundBtn->buttonMode = true;

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <initializer_list>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
 
 #include "code/Main.h"
 #include "code/Settings.h"
@@ -29,17 +31,30 @@ int32_t decodeInt(const plat::EncryptedLocalStore::Bytes& b) {
     return static_cast<int32_t>(u);
 }
 
-// The screen's buttons go to the dispatcher.
-void wireButtons(Main& app, plat::MovieClip& screen, std::initializer_list<const char*> names) {
-    for (const char* name : names)
-        screen.requiredChild(name)->addEventListener(plat::EventType::CLICK, &app, &Main::buttonClick);
-}
+constexpr std::string_view kStoreButton = "moreg";
 
-void unwireButtons(Main& app, const std::shared_ptr<plat::MovieClip>& screen, std::initializer_list<const char*> names) {
-    if (!screen) return;
-    for (const char* name : names)
-        if (auto button = screen->getChildByName(name))
-            button->removeEventListener(plat::EventType::CLICK, &app, &Main::buttonClick);
+// The dispatcher's buttons of each screen, by the screen's symbol: wired when the screen is made,
+// unwired by the button that leaves it. The heads-up display's go with their screen.
+struct ScreenButtons {
+    std::string_view screen;
+    std::vector<std::string_view> buttons;
+};
+const ScreenButtons kScreenButtons[] = {
+    {"TitleScreen", {"playTitle", kStoreButton}},
+    {"Instructions", {"playInstr", kStoreButton}},
+    {"SelectLevel", {"playSelectLvl", kStoreButton}},
+    {"Select", {"playSelect", kStoreButton}},
+    {"Win", {"nextLevel", kStoreButton}},
+    {"Lost", {"restart", kStoreButton}},
+    {"Congratulations", {"playAgain", kStoreButton}},
+    {"ExitPopup", {"yesBtn", "noBtn"}},
+    {"Interfata", {kStoreButton, "reset"}},
+};
+
+const std::vector<std::string_view>& buttonsOf(const plat::MovieClip& screen) {
+    for (const ScreenButtons& s : kScreenButtons)
+        if (s.screen == screen.symbolName) return s.buttons;
+    throw std::logic_error("screen \"" + screen.symbolName + "\" has no dispatcher buttons");
 }
 
 // The store page of the build's device type.
@@ -91,10 +106,10 @@ void Main::showResults() {
         }
         if (currentLevel == totalLevels) {
             congraScreen = addStage("Congratulations");
-            wireButtons(*this, *congraScreen, {"playAgain", "moreg"});
+            wireButtons(*congraScreen);
         } else {
             winScreen = addStage("Win");
-            wireButtons(*this, *winScreen, {"nextLevel", "moreg"});
+            wireButtons(*winScreen);
             winScreen->requiredChild<plat::TextField>("time")->text = "Time: " + raceTime(gameTime);
             if (currentLevel == selectableLevel && selectableLevel < totalLevels) selectableLevel += 1;
         }
@@ -108,7 +123,7 @@ void Main::showResults() {
         interstitialTime = 0;
     } else {
         lostScreen = addStage("Lost");
-        wireButtons(*this, *lostScreen, {"restart", "moreg"});
+        wireButtons(*lostScreen);
         lostScreen->requiredChild<plat::TextField>("mesaj")->text = mesaj;
         // Every seventh loss since the last request asks for an interstitial.
         if (adService->isSupported()) {
@@ -154,6 +169,18 @@ void Main::Load() {
 
 // ---- screen flow ----
 
+void Main::wireButtons(plat::MovieClip& screen) {
+    for (std::string_view name : buttonsOf(screen))
+        screen.requiredChild(std::string(name))->addEventListener(plat::EventType::CLICK, this, &Main::buttonClick);
+}
+
+void Main::unwireButtons(const std::shared_ptr<plat::MovieClip>& screen) {
+    if (!screen) return;
+    for (std::string_view name : buttonsOf(*screen))
+        if (auto button = screen->getChildByName(std::string(name)))
+            button->removeEventListener(plat::EventType::CLICK, this, &Main::buttonClick);
+}
+
 // The button dispatcher, by the name of the button that carries the listener (whichever of its
 // parts was hit).
 void Main::buttonClick(plat::MouseEvent& e) {
@@ -163,37 +190,37 @@ void Main::buttonClick(plat::MouseEvent& e) {
     const std::string name = button->name;
 
     if (name == "playTitle") {
-        unwireButtons(*this, titleScreen, {"playTitle", "moreg"});
+        unwireButtons(titleScreen);
         removeAllChilds(*this);
         showInstructions();
     } else if (name == "playInstr") {
-        unwireButtons(*this, instructionScreen, {"playInstr", "moreg"});
+        unwireButtons(instructionScreen);
         removeAllChilds(*this);
         selectLevel();
     } else if (name == "playSelect") {
-        unwireButtons(*this, selectScreen, {"playSelect", "moreg"});
+        unwireButtons(selectScreen);
         removeAllChilds(*this);
         selectLevel();
     } else if (name == "playSelectLvl") {
-        unwireButtons(*this, selectLevelScreen, {"playSelectLvl", "moreg"});
+        unwireButtons(selectLevelScreen);
         playGame(currentLevel);
     } else if (name == "restart") {
-        unwireButtons(*this, lostScreen, {"restart", "moreg"});
+        unwireButtons(lostScreen);
         playGame(currentLevel);
     } else if (name == "nextLevel") {
         if (currentLevel < totalLevels) currentLevel += 1;
-        unwireButtons(*this, winScreen, {"nextLevel", "moreg"});
+        unwireButtons(winScreen);
         removeAllChilds(*this);
         selectLevel();
     } else if (name == "playAgain") {
-        unwireButtons(*this, congraScreen, {"playAgain", "moreg"});
+        unwireButtons(congraScreen);
         removeAllChilds(*this);
         plat::SoundMixer::stopAll();
         frame3(false);
-    } else if (name == "moreg") {
+    } else if (name == kStoreButton) {
         openStorePage();
     } else if (name == "yesBtn") {
-        unwireButtons(*this, exitScreen, {"yesBtn", "noBtn"});
+        unwireButtons(exitScreen);
         if (soundOn) plat::SoundMixer::stopAll();
         plat::Runtime::get().exit();
     } else if (name == "noBtn") {
@@ -201,7 +228,7 @@ void Main::buttonClick(plat::MouseEvent& e) {
         theStage().setFrameRate(30);
         exitScreenPop = false;
         initialTime = plat::Runtime::get().getTimer();
-        unwireButtons(*this, exitScreen, {"yesBtn", "noBtn"});
+        unwireButtons(exitScreen);
         if (exitScreen) removeChild(exitScreen.get());
         theStage().focus = &theStage();
     } else if (name == "reset") {
@@ -213,13 +240,13 @@ void Main::buttonClick(plat::MouseEvent& e) {
 
 void Main::showInstructions() {
     instructionScreen = addStage("Instructions");
-    wireButtons(*this, *instructionScreen, {"playInstr", "moreg"});
+    wireButtons(*instructionScreen);
 }
 
 void Main::selectLevel() {
     addAds();
     selectLevelScreen = addStage("SelectLevel");
-    wireButtons(*this, *selectLevelScreen, {"playSelectLvl", "moreg"});
+    wireButtons(*selectLevelScreen);
 }
 
 void Main::playGame(double level) {
@@ -267,7 +294,7 @@ void Main::onBackBtn(plat::KeyboardEvent& e) {
         adService->showBanner(plat::BannerSize::Smart, plat::BannerPosition::BottomCenter);
     exitScreenPop = true;
     exitScreen = addStage("ExitPopup");
-    wireButtons(*this, *exitScreen, {"yesBtn", "noBtn"});
+    wireButtons(*exitScreen);
     theStage().focus = &theStage();
     forceRedraw(*this);
 }

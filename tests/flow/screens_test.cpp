@@ -2,6 +2,8 @@
 // activation, the store link and the device size.
 #include "tests/flow/flow_fixture.h"
 
+#include <functional>
+
 #include "code/Settings.h"
 
 namespace {
@@ -28,6 +30,57 @@ TEST_F(Screens, ButtonsThatLeaveAScreenDropItsListeners) {
     EXPECT_FALSE(title->getChildByName("playTitle")->hasEventListener(plat::EventType::CLICK));
     EXPECT_FALSE(title->getChildByName("moreg")->hasEventListener(plat::EventType::CLICK));
 }
+
+// Every button that leaves a screen takes the dispatcher's listeners off that screen's buttons.
+class LeavingAScreen;
+struct LeaveCase {
+    const char* name;
+    std::function<void(LeavingAScreen&)> reach;  // from the title to the screen
+    std::shared_ptr<plat::MovieClip> Main::*screen;
+    std::string leave;
+    std::vector<std::string> buttons;
+};
+
+class LeavingAScreen : public Screens, public ::testing::WithParamInterface<LeaveCase> {
+public:
+    void click(const std::string& name) { ASSERT_TRUE(app.click(name)); }
+    void reachLevelSelection() { toLevelSelection(); }
+    void end(double level, const std::string& result) {
+        m().selectableLevel = level;
+        endCourse(level, result);
+    }
+    void backKey() { app.keyDown(plat::Keyboard::BACK); }
+};
+
+TEST_P(LeavingAScreen, DropsTheListenersOfItsButtons) {
+    const LeaveCase& c = GetParam();
+    c.reach(*this);
+    const std::shared_ptr<plat::MovieClip> screen = m().*c.screen;
+    ASSERT_TRUE(screen);
+    for (const std::string& b : c.buttons)
+        EXPECT_TRUE(screen->getChildByName(b)->hasEventListener(plat::EventType::CLICK)) << b;
+    ASSERT_TRUE(app.click(c.leave));
+    for (const std::string& b : c.buttons)
+        EXPECT_FALSE(screen->getChildByName(b)->hasEventListener(plat::EventType::CLICK)) << b;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, LeavingAScreen,
+    ::testing::Values(
+        LeaveCase{"title", [](LeavingAScreen&) {}, &Main::titleScreen, "playTitle", {"playTitle", "moreg"}},
+        LeaveCase{"instructions", [](LeavingAScreen& t) { t.click("playTitle"); }, &Main::instructionScreen,
+                  "playInstr", {"playInstr", "moreg"}},
+        LeaveCase{"levelSelection", [](LeavingAScreen& t) { t.reachLevelSelection(); }, &Main::selectLevelScreen,
+                  "playSelectLvl", {"playSelectLvl", "moreg"}},
+        LeaveCase{"lost", [](LeavingAScreen& t) { t.end(2, "lost"); }, &Main::lostScreen, "restart",
+                  {"restart", "moreg"}},
+        LeaveCase{"won", [](LeavingAScreen& t) { t.end(2, "win"); }, &Main::winScreen, "nextLevel",
+                  {"nextLevel", "moreg"}},
+        LeaveCase{"final", [](LeavingAScreen& t) { t.end(15, "win"); }, &Main::congraScreen, "playAgain",
+                  {"playAgain", "moreg"}},
+        LeaveCase{"exitPrompt", [](LeavingAScreen& t) { t.backKey(); }, &Main::exitScreen, "noBtn",
+                  {"yesBtn", "noBtn"}}),
+    [](const ::testing::TestParamInfo<LeaveCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Screens, PlaySelectLvlStartsTheCurrentCourse) {
     startRide(2);
