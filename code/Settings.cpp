@@ -9,7 +9,9 @@
 
 namespace {
 
-enum class Kind { Address, AdUnit };
+// Address: a whole http or https address. Origin: scheme and host only (the game appends the
+// path). AdUnit: an ad-unit identifier.
+enum class Kind { Address, Origin, AdUnit };
 
 struct Key {
     const char* name;
@@ -21,9 +23,9 @@ const Key kKeys[] = {
     {"androidStoreUrl", &Settings::androidStoreUrl, Kind::Address},
     {"iosStoreUrl", &Settings::iosStoreUrl, Kind::Address},
     {"promoCatalogueUrl", &Settings::promoCatalogueUrl, Kind::Address},
-    {"siteUrl", &Settings::siteUrl, Kind::Address},
+    {"siteUrl", &Settings::siteUrl, Kind::Origin},
     {"socialUrl", &Settings::socialUrl, Kind::Address},
-    {"portalUrl", &Settings::portalUrl, Kind::Address},
+    {"portalUrl", &Settings::portalUrl, Kind::Origin},
     {"adUnitId1", &Settings::adUnitId1, Kind::AdUnit},
     {"adUnitId2", &Settings::adUnitId2, Kind::AdUnit},
 };
@@ -51,7 +53,7 @@ Settings Settings::defaults() {
     s.androidStoreUrl = "https://play.google.com/store/search?q=pub:Brackwen%20Games";
     s.iosStoreUrl = "https://apps.apple.com/developer/brackwen-games/id0000000000";
     s.promoCatalogueUrl = "https://brackwen.example/promo/catalogue.xml";
-    s.siteUrl = "https://brackwen.example/";
+    s.siteUrl = "https://brackwen.example";
     s.socialUrl = "https://social.brackwen.example/brackwengames";
     s.portalUrl = "https://games.brackwen.example";
     s.adUnitId1 = "ca-app-pub-0000000000000000/0000000000";
@@ -77,6 +79,12 @@ bool isWebAddress(const std::string& url) {
         return true;
     }
     return false;
+}
+
+bool isWebOrigin(const std::string& url) {
+    if (!isWebAddress(url)) return false;
+    const size_t hostStart = url.find("://") + 3;
+    return url.find_first_of("/?#", hostStart) == std::string::npos;
 }
 
 bool isAdUnitId(const std::string& id) {
@@ -111,8 +119,10 @@ Settings readSettingsFile(const std::filesystem::path& file) {
         if (!key) fail(file, "unknown setting " + quoted(name));
         if (!value.is_string()) fail(file, "setting " + quoted(name) + " must be a string");
         const std::string text = value.get<std::string>();
-        if (key->kind == Kind::Address && !isWebAddress(text))
+        if (key->kind != Kind::AdUnit && !isWebAddress(text))
             fail(file, "setting " + quoted(name) + " is not an http or https address: " + quoted(text));
+        if (key->kind == Kind::Origin && !isWebOrigin(text))
+            fail(file, "setting " + quoted(name) + " must be scheme and host only, without a path: " + quoted(text));
         if (key->kind == Kind::AdUnit && !isAdUnitId(text))
             fail(file, "setting " + quoted(name) +
                            " is not an ad-unit identifier (ca-app-pub-<16 digits>/<10 digits>): " + quoted(text));

@@ -17,9 +17,9 @@ struct Settings {
     std::string androidStoreUrl;   // the Android store's search for the maker's publisher name
     std::string iosStoreUrl;       // the maker's page in the iOS store
     std::string promoCatalogueUrl; // the promotion catalogue (XML)
-    std::string siteUrl;           // the maker's site
+    std::string siteUrl;           // the maker's site: scheme and host only
     std::string socialUrl;         // the maker's social-network page
-    std::string portalUrl;         // the games portal that takes score reports
+    std::string portalUrl;         // the games portal that takes score reports: scheme and host only
     std::string adUnitId1;         // first ad-unit identifier
     std::string adUnitId2;         // second ad-unit identifier
 
@@ -37,12 +37,15 @@ public:
 
 // Reads a settings file over the defaults. Throws SettingsError when the file is unreadable,
 // is not a JSON object, names an unknown key, gives a key a value of the wrong type, gives an
-// address that is not an http or https URL, or an ad-unit identifier of the wrong form.
+// address that is not an http or https URL, a site or portal address with more than scheme and
+// host, or an ad-unit identifier of the wrong form.
 Settings readSettingsFile(const std::filesystem::path& file);
 // readSettingsFile, then makes the result current.
 void loadSettings(const std::filesystem::path& file);
 
 // "http://…" or "https://…" with a host.
 bool isWebAddress(const std::string& url);
+// A web address of scheme and host (and port) only: "https://brackwen.example".
+bool isWebOrigin(const std::string& url);
 // "ca-app-pub-" + 16 digits + "/" + 10 digits.
 bool isAdUnitId(const std::string& id);

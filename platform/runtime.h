@@ -150,6 +150,9 @@ public:
     static bool isWebAddress(const std::string& url);
     std::vector<std::string> openedURLs;  // every address handed to the browser (tests read it)
     bool launchBrowser = true;            // false in headless runs and tests
+    // The domain that the app runs from (LocalConnection::domain). A desktop program is served
+    // from nowhere, so it is the machine itself.
+    std::string localDomain = "localhost";
     // Immersive full-screen mode is an Android facility: absent here.
     bool immersiveModeAvailable() const { return false; }
     bool immersiveModeSupported() const { return false; }

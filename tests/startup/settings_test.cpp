@@ -52,39 +52,55 @@ TEST(SettingsDefaults, AreWellFormedAndOurOwn) {
 
 struct Form {
     const char* text;
-    bool address, adUnit;
+    bool address, origin, adUnit;
 };
 
 class SettingsForms : public ::testing::TestWithParam<Form> {};
 
-TEST_P(SettingsForms, AddressesAndAdUnits) {
+TEST_P(SettingsForms, AddressesOriginsAndAdUnits) {
     EXPECT_EQ(isWebAddress(GetParam().text), GetParam().address) << GetParam().text;
+    EXPECT_EQ(isWebOrigin(GetParam().text), GetParam().origin) << GetParam().text;
     EXPECT_EQ(isAdUnitId(GetParam().text), GetParam().adUnit) << GetParam().text;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, SettingsForms,
-    ::testing::Values(Form{"https://brackwen.example/", true, false}, Form{"http://brackwen.example", true, false},
-                      Form{"https://brackwen.example?x=1", true, false}, Form{"https://", false, false},
-                      Form{"https:///path", false, false}, Form{"ftp://brackwen.example/", false, false},
-                      Form{"javascript:alert(1)", false, false}, Form{"brackwen.example", false, false},
-                      Form{"https://bad host/", false, false}, Form{"HTTPS://brackwen.example/", false, false},
-                      Form{"ca-app-pub-1234567890123456/1234567890", false, true},
-                      Form{"ca-app-pub-123456789012345/1234567890", false, false},
-                      Form{"ca-app-pub-1234567890123456/123456789", false, false},
-                      Form{"ca-app-pub-1234567890123456-1234567890", false, false},
-                      Form{"ca-app-pub-12345678901234x6/1234567890", false, false},
-                      Form{"ca-app-pub-1234567890123456/12345678901", false, false}, Form{"", false, false}));
+    ::testing::Values(Form{"https://brackwen.example/", true, false, false},
+                      Form{"http://brackwen.example", true, true, false},
+                      Form{"https://brackwen.example", true, true, false},
+                      Form{"http://127.0.0.1:8080", true, true, false},
+                      Form{"https://brackwen.example/home", true, false, false},
+                      Form{"https://brackwen.example?x=1", true, false, false},
+                      Form{"https://brackwen.example#top", true, false, false}, Form{"https://", false, false, false},
+                      Form{"https:///path", false, false, false}, Form{"ftp://brackwen.example/", false, false, false},
+                      Form{"ftp://brackwen.example", false, false, false},
+                      Form{"javascript:alert(1)", false, false, false}, Form{"brackwen.example", false, false, false},
+                      Form{"https://bad host/", false, false, false}, Form{"https://bad host", false, false, false},
+                      Form{"HTTPS://brackwen.example/", false, false, false},
+                      Form{"ca-app-pub-1234567890123456/1234567890", false, false, true},
+                      Form{"ca-app-pub-123456789012345/1234567890", false, false, false},
+                      Form{"ca-app-pub-1234567890123456/123456789", false, false, false},
+                      Form{"ca-app-pub-1234567890123456-1234567890", false, false, false},
+                      Form{"ca-app-pub-12345678901234x6/1234567890", false, false, false},
+                      Form{"ca-app-pub-1234567890123456/12345678901", false, false, false},
+                      Form{"", false, false, false}));
 
 TEST_F(SettingsFile, OverridesOnlyTheKeysItNames) {
-    fs::path f = write("good.json", R"({"siteUrl": "https://www.brackwen.example/home",
+    fs::path f = write("good.json", R"({"siteUrl": "https://www.brackwen.example",
         "adUnitId1": "ca-app-pub-0000000000000000/1111111111"})");
     loadSettings(f);
     const Settings& s = Settings::current();
-    EXPECT_EQ(s.siteUrl, "https://www.brackwen.example/home");
+    EXPECT_EQ(s.siteUrl, "https://www.brackwen.example");
     EXPECT_EQ(s.adUnitId1, "ca-app-pub-0000000000000000/1111111111");
     EXPECT_EQ(s.adUnitId2, Settings::defaults().adUnitId2);
     EXPECT_EQ(s.portalUrl, Settings::defaults().portalUrl);
+}
+
+// The game appends its own path to the site and portal addresses.
+TEST(SettingsDefaults, SiteAndPortalAreSchemeAndHostOnly) {
+    EXPECT_EQ(Settings::defaults().siteUrl, "https://brackwen.example");
+    EXPECT_TRUE(isWebOrigin(Settings::defaults().siteUrl));
+    EXPECT_TRUE(isWebOrigin(Settings::defaults().portalUrl));
 }
 
 TEST_F(SettingsFile, AnEmptyObjectKeepsTheDefaults) {
@@ -123,7 +139,10 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{"newlineInUrl", "{\"siteUrl\": \"https://brackwen.example/\\nx\"}", "not an http or https address"},
         Bad{"badAdUnit", "{\"adUnitId2\": \"ca-app-pub-0/1\"}", "not an ad-unit identifier"},
         Bad{"twoPublishers", "{\"adUnitId2\": \"ca-app-pub-9999999999999999/0000000001\"}", "different publishers"},
-        Bad{"siteAndBadKey", "{\"siteUrl\": \"https://x.brackwen.example/\", \"nope\": 1}", "unknown setting \"nope\""}),
+        Bad{"siteWithSlash", "{\"siteUrl\": \"https://brackwen.example/\"}", "\"siteUrl\" must be scheme and host only"},
+        Bad{"portalWithPath", "{\"portalUrl\": \"https://games.brackwen.example/api\"}",
+            "\"portalUrl\" must be scheme and host only"},
+        Bad{"siteAndBadKey", "{\"siteUrl\": \"https://x.brackwen.example\", \"nope\": 1}", "unknown setting \"nope\""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsFile, ADirectoryIsNotASettingsFile) {

@@ -1,0 +1,216 @@
+// The maker's logo and the social-network button: what a tap opens, that it changes nothing in
+// the game, and where the screens place them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "code/Settings.h"
+#include "promo/facebookBtn_8.h"
+#include "promo/logoQuarnel_40.h"
+#include "tests/flow/flow_fixture.h"
+
+namespace {
+
+using Urls = std::vector<std::string>;
+
+struct SettingsBack {
+    ~SettingsBack() { Settings::current() = Settings::defaults(); }
+};
+
+class Links : public SettingsBack, public flow::FlowTest {
+protected:
+    void SetUp() override { launch(); }
+
+    // A result screen as the end of a course shows it, its first frame run.
+    void toResult(const std::string& screen) {
+        if (screen == "Congratulations") {
+            m().selectableLevel = 15;
+            endCourse(15, "win");
+        } else {
+            endCourse(2, screen == "Win" ? "win" : "lost");
+        }
+        app.frames(1);
+        ASSERT_EQ(flow::topScreen(m()), screen);
+    }
+    void toScreen(const std::string& screen) {
+        if (screen != "TitleScreen") toResult(screen);
+        ASSERT_TRUE(m().getChildByName(screen)) << app.tree();
+    }
+    const Urls& opened() { return app.runtime().openedURLs; }
+};
+
+// ---- the addresses, as opened ----
+
+struct Address {
+    const char* name;
+    const char* site;
+    const char* social;
+    const char* domain;
+    const char* gameName;
+    const char* logoOpens;
+    const char* socialOpens;
+};
+
+class LinkAddress : public Links, public ::testing::WithParamInterface<Address> {};
+
+TEST_P(LinkAddress, AsOpened) {
+    const Address& a = GetParam();
+    if (a.site) Settings::current().siteUrl = a.site;
+    if (a.social) Settings::current().socialUrl = a.social;
+    if (a.domain) app.runtime().localDomain = a.domain;
+    if (a.gameName) Main::gameName = a.gameName;
+    ASSERT_TRUE(app.click("logo"));
+    ASSERT_TRUE(app.click("facebook_btn"));
+    EXPECT_EQ(opened(), (Urls{a.logoOpens, a.socialOpens}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LinkAddress,
+    ::testing::Values(
+        Address{"defaults", nullptr, nullptr, nullptr, nullptr,
+                "https://brackwen.example/?utm_source=localhost&utm_medium=game&utm_content=logo&utm_campaign=Brackwen",
+                "https://social.brackwen.example/brackwengames"},
+        Address{"otherSiteWithPort", "http://www.maker.example:8080", "https://social.maker.example/p?id=7", nullptr,
+                nullptr,
+                "http://www.maker.example:8080/?utm_source=localhost&utm_medium=game&utm_content=logo&utm_campaign="
+                "Brackwen",
+                "https://social.maker.example/p?id=7"},
+        // The pieces are joined as they stand: nothing is encoded.
+        Address{"domainAsReported", nullptr, nullptr, "app#com.brackwen.game&x=1", nullptr,
+                "https://brackwen.example/?utm_source=app#com.brackwen.game&x=1&utm_medium=game&utm_content=logo"
+                "&utm_campaign=Brackwen",
+                "https://social.brackwen.example/brackwengames"},
+        Address{"gameNameAsItStands", nullptr, nullptr, "games.brackwen.example", "Brackwen%20Moto",
+                "https://brackwen.example/?utm_source=games.brackwen.example&utm_medium=game&utm_content=logo"
+                "&utm_campaign=Brackwen%20Moto",
+                "https://social.brackwen.example/brackwengames"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Links, TheDomainIsAskedAtEachTap) {
+    ASSERT_TRUE(app.click("logo"));
+    app.runtime().localDomain = "play.brackwen.example";
+    ASSERT_TRUE(app.click("logo"));
+    ASSERT_EQ(opened().size(), 2u);
+    EXPECT_NE(opened()[0].find("utm_source=localhost&"), std::string::npos) << opened()[0];
+    EXPECT_NE(opened()[1].find("utm_source=play.brackwen.example&"), std::string::npos) << opened()[1];
+}
+
+TEST(LinkDomain, TheDesktopAnswerIsLocalhost) {
+    harness::AppHarness app({.makeApp = false});
+    EXPECT_EQ(plat::LocalConnection().domain(), "localhost");
+}
+
+// ---- a tap on every screen that carries them ----
+
+class LinkScreen : public Links, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(LinkScreen, ButtonsWithTheHandCursor) {
+    toScreen(GetParam());
+    auto screen = m().child<plat::MovieClip>(GetParam());
+    auto logo = std::dynamic_pointer_cast<logoQuarnel_40>(screen->getChildByName("logo"));
+    auto social = std::dynamic_pointer_cast<facebookBtn_8>(screen->getChildByName("facebook_btn"));
+    ASSERT_TRUE(logo);
+    ASSERT_TRUE(social);
+    EXPECT_TRUE(logo->buttonMode && logo->useHandCursor);
+    EXPECT_TRUE(social->buttonMode && social->useHandCursor);
+    EXPECT_TRUE(logo->localDomainLC);
+}
+
+// Two taps on each open two windows; the screen, the sound, the state and the store stay.
+TEST_P(LinkScreen, TwoTapsTwoWindowsAndTheGameStaysAsItWas) {
+    toScreen(GetParam());
+    const std::string treeBefore = app.tree();
+    const size_t soundBefore = app.sound().calls().size();
+    const double current = m().currentLevel, selectable = m().selectableLevel;
+    const auto storedCurrent = stored("currentLevel"), storedSelectable = stored("selectableLevel");
+    const bool paused = m().pauseGame;
+    const std::string logoAddress =
+        "https://brackwen.example/?utm_source=localhost&utm_medium=game&utm_content=logo&utm_campaign=Brackwen";
+    const std::string socialAddress = "https://social.brackwen.example/brackwengames";
+
+    for (int tap = 0; tap < 2; ++tap) {
+        ASSERT_TRUE(app.click("logo"));
+        app.frames(1);
+        ASSERT_TRUE(app.click("facebook_btn"));
+        app.frames(1);
+    }
+    EXPECT_EQ(opened(), (Urls{logoAddress, socialAddress, logoAddress, socialAddress}));
+    EXPECT_EQ(app.tree(), treeBefore);
+    EXPECT_EQ(app.sound().calls().size(), soundBefore);
+    EXPECT_EQ(m().currentLevel, current);
+    EXPECT_EQ(m().selectableLevel, selectable);
+    EXPECT_EQ(m().pauseGame, paused);
+    EXPECT_EQ(stored("currentLevel"), storedCurrent);
+    EXPECT_EQ(stored("selectableLevel"), storedSelectable);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, LinkScreen, ::testing::Values("TitleScreen", "Win", "Lost", "Congratulations"));
+
+// ---- placement: on the screen and clear of every button, on every screen shape ----
+
+struct Shape {
+    const char* name;
+    int width, height;
+};
+
+const Shape kShapes[] = {{"16x9", 1280, 720}, {"4x3", 1024, 768}, {"5x4", 1280, 1024}, {"20x9", 2400, 1080}};
+const char* const kScreens[] = {"TitleScreen", "Win", "Lost", "Congratulations"};
+const char* const kButtons[] = {"playTitle", "moreg", "nextLevel", "restart", "playAgain"};
+
+bool overlap(const plat::Rect& a, const plat::Rect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+class LinkPlacement : public SettingsBack, public ::testing::TestWithParam<Shape> {};
+
+TEST_P(LinkPlacement, OnScreenAndClearOfEveryButton) {
+    harness::AppHarness app({.screenWidth = GetParam().width, .screenHeight = GetParam().height});
+    app.toTitle();
+    Main& m = app.main();
+    // The part of the stage that the screen shows.
+    const double left = std::max(0, Main::STAGEOFFSETTO0), right = std::min(700, 700 - Main::STAGEOFFSETTO0);
+    for (const char* name : kScreens) {
+        if (std::string(name) == "Congratulations") m.selectableLevel = 15;
+        if (std::string(name) != "TitleScreen") {
+            m.currentLevel = std::string(name) == "Congratulations" ? 15 : 2;
+            m.result = std::string(name) == "Lost" ? "lost" : "win";
+            m.mesaj = "Try Again";
+            m.gameTime = 30000;
+            m.showResults();
+            app.frames(1);
+        }
+        auto screen = m.child<plat::MovieClip>(name);
+        ASSERT_TRUE(screen) << name;
+        for (const char* link : {"logo", "facebook_btn"}) {
+            auto obj = screen->getChildByName(link);
+            ASSERT_TRUE(obj) << name << " " << link;
+            const plat::Rect r = obj->getBounds(&app.stage());
+            EXPECT_GE(r.x, left) << name << " " << link;
+            EXPECT_LE(r.x + r.width, right) << name << " " << link;
+            EXPECT_GE(r.y, 0) << name << " " << link;
+            EXPECT_LE(r.y + r.height, 525) << name << " " << link;
+            // Every other child that takes taps: the named buttons and whatever listens for clicks.
+            for (const plat::DisplayPtr& other : screen->children()) {
+                if (other == obj) continue;
+                const bool button = std::find_if(std::begin(kButtons), std::end(kButtons), [&](const char* b) {
+                                        return other->name == b;
+                                    }) != std::end(kButtons);
+                auto* clip = dynamic_cast<plat::MovieClip*>(other.get());
+                if (!button && !other->hasEventListener(plat::EventType::CLICK) && !(clip && clip->buttonMode)) continue;
+                EXPECT_FALSE(overlap(r, other->getBounds(&app.stage())))
+                    << name << ": " << link << " on " << other->name;
+            }
+            // A tap at its centre reaches it.
+            const plat::Point c = app.centreOf(*obj);
+            EXPECT_TRUE(flow::hitLandsIn(app.runtime(), c.x, c.y, obj.get())) << name << " " << link;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, LinkPlacement, ::testing::ValuesIn(kShapes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
