@@ -4,21 +4,20 @@
 #include <cmath>
 
 #include "code/Main.h"
+#include "code/bike_tuning.h"
 #include "code/body_art.h"
 #include "platform/art_library.h"
 
-namespace {
+using namespace bike_tuning;
 
-constexpr int16 kRigGroup = -1;       // no two rig bodies collide
-constexpr float kSegmentHalfThick = 0.05f;
-constexpr float kSuspensionTravel = 0.1f;
+namespace {
 
 b2FixtureDef rigFixture(const b2Shape* shape, float friction) {
     b2FixtureDef fd;
     fd.shape = shape;
-    fd.density = 1;
+    fd.density = kRigDensity;
     fd.friction = friction;
-    fd.restitution = 0;
+    fd.restitution = kRigRestitution;
     fd.filter.groupIndex = kRigGroup;
     return fd;
 }
@@ -67,13 +66,13 @@ b2Body* Bike::makeWheel(const std::string& symbol, const std::string& bodyTag) {
 
     b2BodyDef bd;
     bd.type = b2_dynamicBody;
-    bd.angularDamping = 1;
+    bd.angularDamping = kWheelAngularDamping;
     attachArt(bd, art);
     b2Body* wheel = _world->CreateBody(&bd);
 
     b2CircleShape circle;
     circle.m_radius = float(art->width() / 2 / world_scale);
-    b2FixtureDef fd = rigFixture(&circle, 2);
+    b2FixtureDef fd = rigFixture(&circle, kWheelFriction);
     wheel->CreateFixture(&fd);
     return wheel;
 }
@@ -97,7 +96,7 @@ void Bike::setupCar() {
         auto box = poz->requiredChild("body");
         b2PolygonShape shape;
         shape.SetAsBox(float(box->width() / 2 / world_scale), float(box->height() / 2 / world_scale));
-        b2FixtureDef fd = rigFixture(&shape, 1);
+        b2FixtureDef fd = rigFixture(&shape, kFrameFriction);
         bodyB->CreateFixture(&fd);
     }
     b2Vec2 body2At;
@@ -109,7 +108,7 @@ void Bike::setupCar() {
         body2At = b2Vec2(float(box->x / world_scale), float(box->y / world_scale));
         b2PolygonShape shape;
         shape.SetAsBox(float(box->width() / 2 / world_scale), float(box->height() / 2 / world_scale));
-        b2FixtureDef fd = rigFixture(&shape, 1);
+        b2FixtureDef fd = rigFixture(&shape, kFrameFriction);
         bodyB2->CreateFixture(&fd);
     }
 
@@ -183,7 +182,7 @@ b2Body* Bike::makeBody(const std::string& symbol, plat::Point a, plat::Point b) 
 
     b2PolygonShape shape;
     shape.SetAsBox(float(length / 2 / world_scale), kSegmentHalfThick);
-    b2FixtureDef fd = rigFixture(&shape, 0);
+    b2FixtureDef fd = rigFixture(&shape, kSegmentFriction);
     body->CreateFixture(&fd);
 
     if (symbol != "null") Main::dinamicObjects.push_back(body);
@@ -264,16 +263,16 @@ void Bike::makeBiker() {
         j->SetLimits(lower, upper);
         j->EnableLimit(true);
     };
-    limit(omBicicletaJoint, -0.3f, 0.3f);
-    limit(neck, -0.1f, 0.0f);
-    limit(manaJoint, -0.6f, 0.1f);
-    limit(piciorJoint, -0.1f, 0.1f);
-    limit(knee, 0.0f, 0.5f);
+    limit(omBicicletaJoint, kSeatLower, kSeatUpper);
+    limit(neck, kNeckLower, kNeckUpper);
+    limit(manaJoint, kHandLower, kHandUpper);
+    limit(piciorJoint, kFootLower, kFootUpper);
+    limit(knee, kKneeLower, kKneeUpper);
 
     b2DistanceJointDef rod;
     rod.Initialize(bodyB, corp, bodyB->GetWorldCenter(), corp->GetWorldCenter());
-    rod.stiffness = 0;
-    rod.damping = 0;
+    rod.stiffness = kRodStiffness;
+    rod.damping = kRodDamping;
     distanceJoint = static_cast<b2DistanceJoint*>(_world->CreateJoint(&rod));
 
     b2Vec2 a = distanceJoint->GetAnchorA();

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "code/bike_tuning.h"
 #include "platform/display.h"
 
 class Bike : public plat::MovieClip {
@@ -22,7 +23,7 @@ public:
     Bike(b2World* world, double worldScale, std::shared_ptr<plat::Container> levelContainer);
 
     // ---- rig ----
-    double maxLife = 1;
+    double maxLife = bike_tuning::kMaxLife;
     b2RevoluteJoint* motor1 = nullptr;  // rear axle
     b2RevoluteJoint* motor2 = nullptr;  // front axle
     b2Body* backWheel = nullptr;
@@ -44,7 +45,7 @@ public:
     b2Body* bodyB = nullptr;   // bike frame
     b2Body* bodyB2 = nullptr;  // second frame box
     std::string tip;
-    double speed = 23;  // wheel speed, rad/s
+    double speed = bike_tuning::kDefaultWheelSpeed;  // wheel speed, rad/s
 
     // ---- control ----
     double life = 1;
@@ -57,13 +58,13 @@ public:
     bool finished = false;
     double previousRot = 0;
     double time = 0;
-    double maxtime = 40;
-    const double TWO_PI = 6.283185307179586;
+    double maxtime = bike_tuning::kFlipMessagePause;
 
     // A detachment asked for inside a physics step, waiting for carryOutDetachment.
     bool detachPending = false;
 
-    void setProperties(b2Vec2 start, std::string templateName, double bikeNumber, double wheelSpeed = 23);
+    void setProperties(b2Vec2 start, std::string templateName, double bikeNumber,
+                       double wheelSpeed = bike_tuning::kDefaultWheelSpeed);
     void setupCar();
     b2Body* getRearWheel() const { return backWheel; }
 

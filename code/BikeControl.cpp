@@ -5,29 +5,21 @@
 
 #include "code/Bike.h"
 #include "code/Main.h"
+#include "code/bike_tuning.h"
 #include "code/body_art.h"
+#include "platform/angles.h"
 
-namespace {
+using namespace bike_tuning;
 
-constexpr float kRearSuspensionForce = 16, kRearSuspensionSpeed = 10;
-constexpr float kFrontSuspensionForce = 9, kFrontSuspensionSpeed = 9;
-const b2Vec2 kJumpVelocity(2, -7);
-constexpr float kLeanTorque = 10, kLeanExtraTorque = 5;
-constexpr double kLeanWindowLow = 0.7, kLeanWindowHigh = 1.5;  // radians
-constexpr double kRestHalfBand = 0.05;                          // radians
-constexpr double kLeanBackStep = -0.05, kRestStep = 0.03;       // metres along the frame
-constexpr double kFlipEdge = 160;                                // degrees
-
-}  // namespace
-
+// An angle in radians as degrees in [-180, 180).
 double Bike::Rotation(double a) const {
-    double r = std::fmod(a, TWO_PI);
+    double r = std::fmod(a, plat::kTwoPi);
     if (r >= 0) {
-        if (r >= std::numbers::pi) r -= TWO_PI;
+        if (r >= std::numbers::pi) r -= plat::kTwoPi;
     } else if (r < -std::numbers::pi) {
-        r += TWO_PI;
+        r += plat::kTwoPi;
     }
-    return r * 180 / std::numbers::pi;
+    return plat::degrees(r);
 }
 
 double Bike::postureAngle() const {
@@ -85,7 +77,7 @@ void Bike::getKeys(bool accelerate_, bool brake_, bool left, bool right, bool co
         }
     }
 
-    if (frana && !inAir) bodyB->SetLinearVelocity(kJumpVelocity);
+    if (frana && !inAir) bodyB->SetLinearVelocity(b2Vec2(kJumpVelocityX, kJumpVelocityY));
 
     const bool leaning = inLeanWindow(P);
     if (turnRight) {

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
+#include "code/bike_tuning.h"
 #include "code/custom_contact_listener.h"
 #include "platform/ads.h"
 #include "platform/art_library.h"
@@ -135,7 +137,7 @@ void Main::initiateOnce() {
     currentCar = 0;
     selectableCar = 1;
     CheckPointArray.clear();
-    playerSpeed = {26, 28, 38, 38};
+    playerSpeed.assign(std::begin(bike_tuning::kWheelSpeeds), std::end(bike_tuning::kWheelSpeeds));
     pretMasini = {0, 3, 6, 9};
     ownedCars = {1, 0, 0, 0};
     interstitialTime = 0;

@@ -11,10 +11,12 @@
 #include "code/Obiect.h"
 #include "code/Viewport.h"
 #include "code/ViewportScroll.h"
+#include "code/bike_tuning.h"
 #include "code/body_art.h"
 #include "code/custom_contact_listener.h"
 #include "code/whole_number.h"
 #include "levels/LevelStore.h"
+#include "platform/angles.h"
 #include "platform/art_library.h"
 #include "platform/runtime.h"
 
@@ -93,7 +95,7 @@ void Main::initiateGame(double level) {
     masina = std::make_shared<Bike>(_world.get(), world_scale, levelContainer);
     const auto car = static_cast<size_t>(currentCar);
     masina->setProperties(startPoint, "Motocicleta" + wholeNumber(currentCar), currentCar,
-                          car < playerSpeed.size() ? playerSpeed[car] : 23);
+                          car < playerSpeed.size() ? playerSpeed[car] : bike_tuning::kDefaultWheelSpeed);
     playerCar = ::bodyArt(masina->bodyB)->shared_from_this();
 
     if (debug) {
@@ -178,7 +180,7 @@ b2Body* Main::draw_box(b2World* world, double x, double y, double width, double 
             art = plat::ArtLibrary::instance().create(name);
             art->x = x * world_scale;
             art->y = y * world_scale;
-            art->rotation = angle * 180 / std::numbers::pi - 90;
+            art->rotation = plat::degrees(angle) - 90;
             art->name = name;
             levelContainer->addChild(art);
         } else {

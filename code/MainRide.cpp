@@ -2,7 +2,6 @@
 #include <box2d/box2d.h>
 
 #include <cmath>
-#include <numbers>
 #include <random>
 
 #include "code/Bike.h"
@@ -12,6 +11,7 @@
 #include "code/body_art.h"
 #include "code/custom_contact_listener.h"
 #include "code/whole_number.h"
+#include "platform/angles.h"
 #include "platform/art_library.h"
 #include "platform/runtime.h"
 
@@ -105,7 +105,7 @@ void Main::Update(plat::Event&) {
         const b2Vec2& p = body->GetPosition();
         art->x = p.x * scale;
         art->y = p.y * scale;
-        art->rotation = static_cast<double>(body->GetAngle()) * 180 / std::numbers::pi;
+        art->rotation = plat::degrees(body->GetAngle());
         if (art->name == "RoataF" || art->name == "RoataB") art->rotation += 0.01;
     }
 }

@@ -1,11 +1,11 @@
 #include "code/custom_contact_listener.h"
 
 #include <cmath>
-#include <numbers>
 
 #include "code/Bike.h"
 #include "code/Main.h"
 #include "code/body_art.h"
+#include "platform/angles.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ void minePush(const Side& wheel, const Side& mine) {
     wheel.body->ApplyLinearImpulse(b2Vec2(float(-30 * std::sin(t)), float(-30 * std::cos(t))), from, true);
     wheel.art->props.set("mina", true);
     wheel.art->props.set("pozitie", plat::Point{mine.art->x, mine.art->y});
-    wheel.art->props.set("rotatie", -t * 180 / std::numbers::pi);
+    wheel.art->props.set("rotatie", -plat::degrees(t));
 }
 
 // Sets the in-air flags that rules 2 to 5 give for (x, y); begin: false, end: true.

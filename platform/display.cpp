@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "platform/angles.h"
 #include "platform/runtime.h"
 
 namespace plat {
@@ -58,7 +59,7 @@ Matrix Matrix::fromTransform(double x, double y, double scaleX, double scaleY, d
             cs = kCos[q];
             sn = kSin[q];
         } else {
-            double rad = rotationDeg * M_PI / 180;
+            double rad = radians(rotationDeg);
             cs = std::cos(rad);
             sn = std::sin(rad);
         }
