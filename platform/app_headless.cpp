@@ -1,5 +1,5 @@
 // The headless front end: a virtual clock moved by exactly one 30 fps frame slot at a time,
-// scripted input, no display and no audio device.
+// scripted input, no display and no audio device; network loads are waited for frame by frame.
 #include <algorithm>
 #include <iostream>
 
@@ -39,6 +39,9 @@ public:
                     return 2;
                 }
             }
+            // Loads in flight finish (bounded by their time-outs) before the frame that takes
+            // their replies, so every run meets the same state on the same frame.
+            rt.http().waitIdle();
             const double fps = rt.stage().frameRate();
             const double now = clock->now();
             if (fps > 0 && now + 1e-6 >= nextTick) {

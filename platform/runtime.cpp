@@ -112,10 +112,12 @@ Runtime::Runtime(std::unique_ptr<Clock> clock, ScreenInfo screen, int stageWidth
     : screen(screen), clock_(std::move(clock)), stage_(std::make_shared<Stage>(stageWidth, stageHeight)) {
     if (theRuntime) throw std::logic_error("a Runtime already exists");
     if (!clock_) clock_ = std::make_unique<RealClock>();
+    http_ = std::make_unique<Http>([this](std::function<void()> fn) { post(std::move(fn)); });
     theRuntime = this;
 }
 
 Runtime::~Runtime() {
+    http_->shutdown();  // joins the network worker: nothing posts or answers from here on
     theRuntime = nullptr;  // what dies from here on has no runtime to tell
 }
 

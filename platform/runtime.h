@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/http.h"
 
 namespace plat {
 
@@ -143,6 +144,9 @@ public:
     void keepAwake(bool on) { keepAwake_ = on; }
     bool keepingAwake() const { return keepAwake_; }
     std::string multitouchInputMode = "none";
+    // HTTP GET off the event thread; replies come back through post(). Shut down first when the
+    // runtime goes, so no reply handler runs afterwards.
+    Http& http() { return *http_; }
     // Opens an http or https address in the system browser (xdg-open, no shell, not waited for).
     // False for any other address.
     bool openURL(const std::string& url);
@@ -195,6 +199,7 @@ private:
     bool exitRequested_ = false;
     int exitCode_ = 0;
     bool keepAwake_ = false;
+    std::unique_ptr<Http> http_;
 };
 
 }  // namespace plat
