@@ -142,11 +142,15 @@ void Main::showResults() {
 
 // ---- saved progress ----
 
+// Both entries go in one replacement of the store's file, so that a kill during the save leaves
+// the old pair or the new one, never a mix.
 void Main::Save() {
+    std::vector<std::pair<std::string, plat::EncryptedLocalStore::Bytes>> entries;
     for (const std::string& key : saveData) {
         const double value = key == "currentLevel" ? currentLevel : selectableLevel;
-        plat::EncryptedLocalStore::setItem(key, encodeInt(static_cast<int32_t>(value)));
+        entries.emplace_back(key, encodeInt(static_cast<int32_t>(value)));
     }
+    plat::EncryptedLocalStore::setItems(entries);
 }
 
 // Entries shorter than four bytes count as missing; bytes after the fourth are ignored.

@@ -6,12 +6,16 @@
 //    the store counts as empty;
 //  - a data file without its key file is moved aside the same way before a new key is made;
 //  - a key file of the wrong size is moved aside together with the data it sealed;
+//  - a symbolic link, FIFO, device or socket in the place of either file counts as a damaged
+//    file of that kind (it is never followed, and never waited on);
 //  - a file that exists but cannot be read (permissions, I/O) is left alone, and writes are
 //    refused while it stands, so that a rename cannot replace it.
 // Each of these is one line on stderr naming the file.
 #include "platform/store.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +30,13 @@ using namespace plat::store_detail;
 namespace plat {
 
 namespace store_detail {
+
+fs::path defaultDirectoryFrom(const char* xdgDataHome, const char* home, const std::optional<std::string>& passwordHome) {
+    if (xdgDataHome && *xdgDataHome && fs::path(xdgDataHome).is_absolute()) return fs::path(xdgDataHome) / "brackwen";
+    if (home && *home) return fs::path(home) / ".local" / "share" / "brackwen";
+    if (passwordHome && !passwordHome->empty()) return fs::path(*passwordHome) / ".local" / "share" / "brackwen";
+    return {};
+}
 
 void reportOnce(const std::string& line) {
     static std::set<std::string> reported;
@@ -54,6 +65,11 @@ bool prepareDirectory() {
     State& s = state();
     if (s.prepared) return true;
     const fs::path dir = EncryptedLocalStore::directory();
+    if (dir.empty()) {
+        reportOnce("no home directory (HOME is not set and the password database names none for this user); "
+                   "progress will not be saved");
+        return false;
+    }
     std::error_code ec;
     if (!fs::exists(dir, ec)) {
         fs::create_directories(dir, ec);
@@ -85,23 +101,27 @@ enum class Load { Ok, Empty, Blocked };
 // The store's key: read, or made on first use. Blocked when a key file exists but cannot be read.
 Load loadKey(Bytes& key, bool create) {
     std::string error;
-    switch (readFile(keyFile(), key, error)) {
+    std::string damage;
+    switch (readFile(keyFile(), key, error, true)) {
     case ReadStatus::Ok:
-        if (key.size() == keySize()) {
-            restrictToOwner(keyFile());
-            return Load::Ok;
-        }
-        // A damaged key cannot open the data it sealed: keep both.
-        if (fs::exists(dataFile()) && !keepAside(dataFile(), "saved data sealed with a damaged key"))
-            return Load::Blocked;
-        if (!keepAside(keyFile(), "key file of the wrong size")) return Load::Blocked;
+        if (key.size() == keySize()) return Load::Ok;
+        damage = "key file of the wrong size";
+        break;
+    case ReadStatus::Damaged:
+        damage = "damaged key file (" + error + ")";
         break;
     case ReadStatus::Missing:
-        if (fs::exists(dataFile()) && !keepAside(dataFile(), "saved data without its key file")) return Load::Blocked;
+        if (present(dataFile()) && !keepAside(dataFile(), "saved data without its key file")) return Load::Blocked;
         break;
     case ReadStatus::Error:
         reportOnce(keyFile().string() + ": cannot read the key file (" + error + ")");
         return Load::Blocked;
+    }
+    if (!damage.empty()) {
+        // A damaged key cannot open the data it sealed: keep both.
+        if (present(dataFile()) && !keepAside(dataFile(), "saved data sealed with a damaged key"))
+            return Load::Blocked;
+        if (!keepAside(keyFile(), damage)) return Load::Blocked;
     }
     key.clear();
     if (!create) return Load::Empty;
@@ -126,6 +146,8 @@ Load loadEntries(Entries& entries, Bytes& key, bool createKey) {
     switch (readFile(dataFile(), sealed, error)) {
     case ReadStatus::Missing:
         return Load::Empty;
+    case ReadStatus::Damaged:
+        return keepAside(dataFile(), "saved data could not be read (" + error + ")") ? Load::Empty : Load::Blocked;
     case ReadStatus::Error:
         reportOnce(dataFile().string() + ": cannot read the saved data (" + error + ")");
         return Load::Blocked;
@@ -161,10 +183,17 @@ fs::path EncryptedLocalStore::directory() {
 }
 
 fs::path EncryptedLocalStore::defaultDirectory() {
+    std::optional<std::string> passwordHome;
     const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && *xdg && fs::path(xdg).is_absolute()) return fs::path(xdg) / "brackwen";
     const char* home = std::getenv("HOME");
-    return fs::path(home && *home ? home : ".") / ".local" / "share" / "brackwen";
+    if (!(home && *home)) {
+        std::vector<char> buf(16384);
+        struct passwd entry {};
+        struct passwd* found = nullptr;
+        if (::getpwuid_r(::getuid(), &entry, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir)
+            passwordHome = found->pw_dir;
+    }
+    return defaultDirectoryFrom(xdg, home, passwordHome);
 }
 
 std::optional<EncryptedLocalStore::Bytes> EncryptedLocalStore::getItem(const std::string& key) {
@@ -189,11 +218,13 @@ bool writeEntries(const Entries& entries, const Bytes& key) {
 
 }  // namespace
 
-bool EncryptedLocalStore::setItem(const std::string& key, const Bytes& value) {
+bool EncryptedLocalStore::setItem(const std::string& key, const Bytes& value) { return setItems({{key, value}}); }
+
+bool EncryptedLocalStore::setItems(const std::vector<std::pair<std::string, Bytes>>& items) {
     Entries entries;
     Bytes secret;
     if (loadEntries(entries, secret, true) == Load::Blocked) return false;
-    entries[key] = value;
+    for (const auto& [key, value] : items) entries[key] = value;
     return writeEntries(entries, secret);
 }
 

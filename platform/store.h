@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace plat {
@@ -25,8 +26,13 @@ public:
     static std::optional<Bytes> getItem(const std::string& key);
     // False when the entry could not be written (the old contents then stay).
     static bool setItem(const std::string& key, const Bytes& value);
+    // Several entries in one replacement of the file: after a kill at any moment the file holds
+    // all of them or none. False when they could not be written (the old contents then stay).
+    static bool setItems(const std::vector<std::pair<std::string, Bytes>>& items);
     static void removeItem(const std::string& key);
-    // The default directory: $XDG_DATA_HOME/brackwen, else ~/.local/share/brackwen.
+    // The default directory: $XDG_DATA_HOME/brackwen, else ~/.local/share/brackwen, with the home
+    // from $HOME or else from the password database. Empty when the user has no home: the store
+    // then says so once on stderr, reads as empty and writes nothing.
     static std::filesystem::path defaultDirectory();
 };
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -32,9 +33,13 @@ Bytes newKey();
 size_t keySize();
 
 // ---- files (store_file.cpp) ----
-enum class ReadStatus { Ok, Missing, Error };
-// Reads a whole file. Error carries errno's text in error.
-ReadStatus readFile(const std::filesystem::path& file, Bytes& out, std::string& error);
+// Damaged: something other than a regular file stands in the file's place (a symbolic link, a
+// FIFO, a device, a socket); error says what. Error: the file exists but cannot be read (errno's
+// text in error); a directory counts here.
+enum class ReadStatus { Ok, Missing, Damaged, Error };
+// Reads a whole file. It is opened without following a symbolic link and without blocking on a
+// FIFO or device. With ownerOnly, the open file's mode is narrowed to 0600 when it is wider.
+ReadStatus readFile(const std::filesystem::path& file, Bytes& out, std::string& error, bool ownerOnly = false);
 // Replaces file atomically: a temp file in the same directory, flushed and synced, renamed over
 // file, then the directory synced. On failure the old file is untouched; error says why.
 bool writeFileAtomically(const std::filesystem::path& file, const Bytes& data, std::string& error);
@@ -45,8 +50,19 @@ bool createExclusive(const std::filesystem::path& file, const Bytes& data, std::
 std::filesystem::path moveAside(const std::filesystem::path& file, std::string& error);
 // Removes temp files that an interrupted write left behind.
 void removeStaleTemps(const std::filesystem::path& dir);
-// Makes the file readable and writable by its owner only.
-void restrictToOwner(const std::filesystem::path& file);
+// Whether anything (a link too, even a dangling one) stands at the path.
+bool present(const std::filesystem::path& file);
+
+// The steps of writeFileAtomically, in order. A test may stop the process at any of them.
+enum class WriteStep { TempCreated, HalfWritten, Written, Synced, Closed, Renamed, DirectorySynced };
+// Called at each step of every atomic write; empty (the default) for none.
+void setWriteStepHook(std::function<void(WriteStep)> hook);
+
+// ---- places (store.cpp) ----
+// $XDG_DATA_HOME/brackwen when that is absolute, else $HOME/.local/share/brackwen, else the
+// password database's home for the user + /.local/share/brackwen; empty when there is none.
+std::filesystem::path defaultDirectoryFrom(const char* xdgDataHome, const char* home,
+                                           const std::optional<std::string>& passwordHome);
 
 // ---- reporting (store.cpp) ----
 // One line on stderr, once per distinct text for the life of the process.

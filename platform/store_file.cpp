@@ -1,5 +1,6 @@
 // The store's file operations: whole-file reads, atomic replacement, exclusive creation of the
-// key file, and moving damaged files aside.
+// key file, and moving damaged files aside. The store's own files are never reached through a
+// symbolic link, and modes are set on open files, so nothing outside the folder is touched.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,10 +20,19 @@ namespace {
 
 std::string lastError() { return std::strerror(errno); }
 
-bool writeAll(int fd, const Bytes& data) {
+std::function<void(WriteStep)>& stepHook() {
+    static std::function<void(WriteStep)> hook;
+    return hook;
+}
+
+void step(WriteStep s) {
+    if (stepHook()) stepHook()(s);
+}
+
+bool writeAll(int fd, const uint8_t* data, size_t size) {
     size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    while (done < size) {
+        const ssize_t n = ::write(fd, data + done, size - done);
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -46,14 +56,36 @@ fs::path directoryOf(const fs::path& file) {
 
 }  // namespace
 
-ReadStatus readFile(const fs::path& file, Bytes& out, std::string& error) {
+ReadStatus readFile(const fs::path& file, Bytes& out, std::string& error, bool ownerOnly) {
     out.clear();
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: a FIFO in the file's place opens at once instead of waiting for a writer.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         if (errno == ENOENT) return ReadStatus::Missing;
+        if (errno == ELOOP) {
+            error = "a symbolic link stands in its place";
+            return ReadStatus::Damaged;
+        }
         error = lastError();
         return ReadStatus::Error;
     }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        error = lastError();
+        ::close(fd);
+        return ReadStatus::Error;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        error = std::strerror(EISDIR);
+        ::close(fd);
+        return ReadStatus::Error;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = "not a regular file";
+        ::close(fd);
+        return ReadStatus::Damaged;
+    }
+    if (ownerOnly && (st.st_mode & 07777) != 0600) ::fchmod(fd, 0600);
     uint8_t buf[4096];
     for (;;) {
         const ssize_t n = ::read(fd, buf, sizeof(buf));
@@ -78,7 +110,16 @@ bool writeFileAtomically(const fs::path& file, const Bytes& data, std::string& e
         error = lastError();
         return false;
     }
-    const bool written = writeAll(fd, data) && ::fsync(fd) == 0;
+    step(WriteStep::TempCreated);
+    const size_t half = data.size() / 2;
+    bool written = writeAll(fd, data.data(), half);
+    if (written) {
+        step(WriteStep::HalfWritten);
+        written = writeAll(fd, data.data() + half, data.size() - half);
+    }
+    if (written) step(WriteStep::Written);
+    written = written && ::fsync(fd) == 0;
+    if (written) step(WriteStep::Synced);
     if (!written) error = lastError();
     if (::close(fd) != 0 && written) {
         error = lastError();
@@ -89,23 +130,26 @@ bool writeFileAtomically(const fs::path& file, const Bytes& data, std::string& e
         ::unlink(tmpl.c_str());
         return false;
     }
+    step(WriteStep::Closed);
     if (::rename(tmpl.c_str(), file.c_str()) != 0) {
         error = lastError();
         ::unlink(tmpl.c_str());
         return false;
     }
+    step(WriteStep::Renamed);
     syncDirectory(dir);
+    step(WriteStep::DirectorySynced);
     return true;
 }
 
 bool createExclusive(const fs::path& file, const Bytes& data, std::string& error) {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         error = lastError();
         return false;
     }
     ::fchmod(fd, 0600);  // whatever the umask left
-    const bool ok = writeAll(fd, data) && ::fsync(fd) == 0;
+    const bool ok = writeAll(fd, data.data(), data.size()) && ::fsync(fd) == 0;
     if (!ok) error = lastError();
     ::close(fd);
     if (!ok) {
@@ -120,10 +164,10 @@ fs::path moveAside(const fs::path& file, std::string& error) {
     for (int n = 1; n < 10000; ++n) {
         fs::path aside = file;
         aside += ".damaged-" + std::to_string(n);
-        std::error_code ec;
-        if (fs::exists(aside, ec) || ec) continue;
-        // link + unlink never replaces an existing file, unlike rename.
-        if (::link(file.c_str(), aside.c_str()) == 0) {
+        if (present(aside)) continue;
+        // link + unlink never replaces an existing file, unlike rename; a symbolic link is
+        // linked itself, not what it points at.
+        if (::linkat(AT_FDCWD, file.c_str(), AT_FDCWD, aside.c_str(), 0) == 0) {
             ::unlink(file.c_str());
             syncDirectory(directoryOf(file));
             return aside;
@@ -151,6 +195,11 @@ void removeStaleTemps(const fs::path& dir) {
     }
 }
 
-void restrictToOwner(const fs::path& file) { ::chmod(file.c_str(), 0600); }
+bool present(const fs::path& file) {
+    struct stat st {};
+    return ::lstat(file.c_str(), &st) == 0 || errno != ENOENT;
+}
+
+void setWriteStepHook(std::function<void(WriteStep)> hook) { stepHook() = std::move(hook); }
 
 }  // namespace plat::store_detail

@@ -2,6 +2,7 @@
 // and the result screens' share of the interstitial policy.
 #include <box2d/box2d.h>
 
+#include "platform/store_detail.h"
 #include "tests/flow/flow_fixture.h"
 
 namespace {
@@ -49,6 +50,43 @@ TEST_F(Results, StoredBytesAreBigEndianInSaveOrder) {
     endCourse(4, "win");
     EXPECT_EQ(stored("currentLevel"), (Bytes{0x00, 0x00, 0x00, 0x04}));
     EXPECT_EQ(stored("selectableLevel"), (Bytes{0x00, 0x00, 0x00, 0x05}));
+}
+
+// The store's folder as it stands at each step of the save's file writes is what a kill at that
+// step would leave: every one of them holds the old pair or the new pair.
+TEST_F(Results, KillDuringTheSaveLeavesTheOldPairOrTheNew) {
+    namespace fs = std::filesystem;
+    using plat::store_detail::WriteStep;
+    const fs::path live = app.dataDir();
+    m().currentLevel = 3;
+    m().selectableLevel = 7;
+    m().Save();
+    const fs::path snapshots = live.parent_path() / (live.filename().string() + "-snapshots");
+    fs::remove_all(snapshots);
+    fs::create_directories(snapshots);
+    std::vector<fs::path> taken;
+    plat::store_detail::setWriteStepHook([&](WriteStep) {
+        taken.push_back(snapshots / std::to_string(taken.size()));
+        fs::copy(live, taken.back(), fs::copy_options::recursive);
+    });
+    m().selectableLevel = 7;
+    endCourse(7, "win");  // unlocks course 8 and saves (7, 8)
+    plat::store_detail::setWriteStepHook(nullptr);
+    ASSERT_EQ(taken.size(), 7u);  // one replacement of the file, seven steps
+
+    int oldPairs = 0, newPairs = 0;
+    for (const fs::path& dir : taken) {
+        SCOPED_TRACE(dir.string());
+        plat::EncryptedLocalStore::setDirectory(dir);
+        const auto current = stored("currentLevel"), selectable = stored("selectableLevel");
+        if (current == be32(3) && selectable == be32(7)) ++oldPairs;
+        else if (current == be32(7) && selectable == be32(8)) ++newPairs;
+        else ADD_FAILURE() << "a mixed or missing pair";
+    }
+    EXPECT_EQ(oldPairs, 5);  // until the rename
+    EXPECT_EQ(newPairs, 2);
+    plat::EncryptedLocalStore::setDirectory(live);
+    fs::remove_all(snapshots);
 }
 
 TEST_F(Results, FinalScreenHasNoTimeText) {

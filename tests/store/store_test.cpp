@@ -1,12 +1,17 @@
 // The encrypted store against real files in a temp directory.
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 
 #include "platform/store.h"
+#include "platform/store_detail.h"
 
 namespace fs = std::filesystem;
 using plat::EncryptedLocalStore;
@@ -271,6 +276,127 @@ INSTANTIATE_TEST_SUITE_P(Kinds, StoreKill,
     ::testing::Values(KillCase{"truncated_temp", true}, KillCase{"garbage_temp", false}),
     [](const auto& info) { return info.param.name; });
 
+// Several entries written as one: a real kill (SIGKILL) of a child process at each step of the
+// write leaves either the old pair or the new one.
+using plat::store_detail::WriteStep;
+
+struct BatchKillCase {
+    const char* name;
+    WriteStep step;
+    bool newPair;  // what the file holds after a kill there
+};
+
+class StoreBatchKill : public StoreTest, public ::testing::WithParamInterface<BatchKillCase> {};
+
+TEST_P(StoreBatchKill, KillAtAnyStepLeavesTheOldPairOrTheNew) {
+    ASSERT_TRUE(EncryptedLocalStore::setItems({{"currentLevel", {0, 0, 0, 6}}, {"selectableLevel", {0, 0, 0, 7}}}));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const WriteStep at = GetParam().step;
+        plat::store_detail::setWriteStepHook([at](WriteStep s) {
+            if (s == at) ::raise(SIGKILL);
+        });
+        EncryptedLocalStore::setItems({{"currentLevel", {0, 0, 0, 7}}, {"selectableLevel", {0, 0, 0, 8}}});
+        ::_exit(0);  // the step was never reached
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+
+    relaunch();
+    ::testing::internal::CaptureStderr();
+    const auto current = EncryptedLocalStore::getItem("currentLevel");
+    const auto selectable = EncryptedLocalStore::getItem("selectableLevel");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    const Bytes wantCurrent = GetParam().newPair ? Bytes{0, 0, 0, 7} : Bytes{0, 0, 0, 6};
+    const Bytes wantSelectable = GetParam().newPair ? Bytes{0, 0, 0, 8} : Bytes{0, 0, 0, 7};
+    EXPECT_EQ(current, wantCurrent);
+    EXPECT_EQ(selectable, wantSelectable);
+    EXPECT_EQ(namesInDir(), (std::vector<std::string>{"progress.dat", "progress.key"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, StoreBatchKill,
+    ::testing::Values(BatchKillCase{"temp_created", WriteStep::TempCreated, false},
+                      BatchKillCase{"half_written", WriteStep::HalfWritten, false},
+                      BatchKillCase{"written", WriteStep::Written, false},
+                      BatchKillCase{"synced", WriteStep::Synced, false},
+                      BatchKillCase{"closed", WriteStep::Closed, false},
+                      BatchKillCase{"renamed", WriteStep::Renamed, true},
+                      BatchKillCase{"directory_synced", WriteStep::DirectorySynced, true}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(StoreTest, BatchIsOneReplacementOfTheFile) {
+    int renames = 0;
+    plat::store_detail::setWriteStepHook([&](WriteStep s) { renames += s == WriteStep::Renamed; });
+    const bool ok = EncryptedLocalStore::setItems({{"a", {1}}, {"b", {2}}, {"a", {3}}});
+    plat::store_detail::setWriteStepHook(nullptr);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(renames, 1);
+    EXPECT_EQ(EncryptedLocalStore::getItem("a"), (Bytes{3}));  // the later of two for one key
+    EXPECT_EQ(EncryptedLocalStore::getItem("b"), (Bytes{2}));
+}
+
+// Something other than a regular file in the place of the data or the key: a symbolic link
+// (to a file outside the folder), a FIFO (which would block a plain open for ever) or a
+// dangling link. It counts as a damaged file: kept aside, one line, never followed.
+struct StrangeFileCase {
+    const char* name;
+    bool key;  // the key file, else the data file
+    enum Kind { LinkOutside, Fifo, DanglingLink } kind;
+};
+
+class StoreStrangeFile : public StoreTest, public ::testing::WithParamInterface<StrangeFileCase> {};
+
+TEST_P(StoreStrangeFile, CountsAsDamagedAndIsNeverFollowedOrWaitedOn) {
+    const StrangeFileCase& c = GetParam();
+    ASSERT_TRUE(EncryptedLocalStore::setItem("a", {5}));
+    const fs::path target = c.key ? key() : data();
+    const fs::path outside = root / "outside.txt";
+    writeAll(outside, {'k', 'e', 'e', 'p'});
+    ::chmod(outside.c_str(), 0644);
+    fs::remove(target);
+    if (c.kind == StrangeFileCase::Fifo)
+        ASSERT_EQ(::mkfifo(target.c_str(), 0600), 0);
+    else
+        fs::create_symlink(c.kind == StrangeFileCase::LinkOutside ? outside : root / "nowhere", target);
+    relaunch();
+
+    ::alarm(20);  // a blocking open would hang here; the alarm ends the test program instead
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(EncryptedLocalStore::getItem("a").has_value());
+    EXPECT_FALSE(EncryptedLocalStore::getItem("a").has_value());
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(target.string()), std::string::npos) << err;
+    EXPECT_TRUE(c.key ? err.find("damaged key") != std::string::npos : err.find("saved data") != std::string::npos) << err;
+
+    // Kept aside as it was; the outside file is untouched.
+    const fs::path aside = target.string() + ".damaged-1";
+    struct stat st {};
+    ASSERT_EQ(::lstat(aside.c_str(), &st), 0);
+    EXPECT_EQ(c.kind == StrangeFileCase::Fifo ? S_ISFIFO(st.st_mode) : S_ISLNK(st.st_mode), true);
+    ASSERT_EQ(::stat(outside.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    EXPECT_EQ(readAll(outside), (Bytes{'k', 'e', 'e', 'p'}));
+
+    // Writing starts afresh with regular files.
+    ASSERT_TRUE(EncryptedLocalStore::setItem("a", {6}));
+    ::alarm(0);
+    EXPECT_EQ(EncryptedLocalStore::getItem("a"), (Bytes{6}));
+    ASSERT_EQ(::lstat(target.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(readAll(outside), (Bytes{'k', 'e', 'e', 'p'}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, StoreStrangeFile,
+    ::testing::Values(StrangeFileCase{"key_links_outside", true, StrangeFileCase::LinkOutside},
+                      StrangeFileCase{"key_is_fifo", true, StrangeFileCase::Fifo},
+                      StrangeFileCase{"key_dangling_link", true, StrangeFileCase::DanglingLink},
+                      StrangeFileCase{"data_links_outside", false, StrangeFileCase::LinkOutside},
+                      StrangeFileCase{"data_is_fifo", false, StrangeFileCase::Fifo},
+                      StrangeFileCase{"data_dangling_link", false, StrangeFileCase::DanglingLink}),
+    [](const auto& info) { return info.param.name; });
+
 TEST_F(StoreTest, UnreadableDataIsLeftAloneAndWritesAreRefused) {
     ASSERT_TRUE(EncryptedLocalStore::setItem("a", {1}));
     fs::remove(data());
@@ -299,6 +425,60 @@ TEST(StoreDirectory, DefaultFollowsXdgDataHomeThenHome) {
 
     if (oldXdg) ::setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
     if (oldHome) ::setenv("HOME", savedHome.c_str(), 1); else ::unsetenv("HOME");
+}
+
+TEST(StoreDirectory, HomeComesFromThePasswordDatabaseWhenTheEnvironmentHasNone) {
+    using plat::store_detail::defaultDirectoryFrom;
+    const struct {
+        const char *xdg, *home;
+        std::optional<std::string> passwordHome;
+        fs::path want;
+    } cases[] = {
+        {"/x/data", nullptr, std::nullopt, "/x/data/brackwen"},
+        {"/x/data", "/home/rider", "/home/pw", "/x/data/brackwen"},
+        {nullptr, "/home/rider", "/home/pw", "/home/rider/.local/share/brackwen"},
+        {nullptr, nullptr, "/home/pw", "/home/pw/.local/share/brackwen"},
+        {"", "", "/home/pw", "/home/pw/.local/share/brackwen"},
+        {"relative", nullptr, "/home/pw", "/home/pw/.local/share/brackwen"},
+        // No home at all: no place, never the working directory.
+        {nullptr, nullptr, std::nullopt, ""},
+        {nullptr, nullptr, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.xdg ? c.xdg : "(unset)") + " " + (c.home ? c.home : "(unset)"));
+        EXPECT_EQ(defaultDirectoryFrom(c.xdg, c.home, c.passwordHome), c.want);
+    }
+
+    // With both variables unset, the real lookup names this user's home from the database.
+    const char* oldXdg = std::getenv("XDG_DATA_HOME");
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedXdg = oldXdg ? oldXdg : "", savedHome = oldHome ? oldHome : "";
+    ::unsetenv("XDG_DATA_HOME");
+    ::unsetenv("HOME");
+    const fs::path got = EncryptedLocalStore::defaultDirectory();
+    if (oldXdg) ::setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
+    if (oldHome) ::setenv("HOME", savedHome.c_str(), 1);
+    const struct passwd* pw = ::getpwuid(::getuid());
+    if (pw && pw->pw_dir && *pw->pw_dir)
+        EXPECT_EQ(got, fs::path(pw->pw_dir) / ".local/share/brackwen");
+    else
+        EXPECT_EQ(got, fs::path());
+}
+
+TEST_F(StoreTest, WithoutAPlaceNothingIsSavedAndItIsSaidOnce) {
+    const fs::path cwd = fs::current_path();
+    fs::create_directories(root / "cwd");
+    fs::current_path(root / "cwd");
+    EncryptedLocalStore::setDirectory({});
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(EncryptedLocalStore::getItem("currentLevel").has_value());
+    EXPECT_FALSE(EncryptedLocalStore::setItems({{"currentLevel", {0, 0, 0, 2}}, {"selectableLevel", {0, 0, 0, 2}}}));
+    EXPECT_FALSE(EncryptedLocalStore::getItem("currentLevel").has_value());
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    fs::current_path(cwd);
+    EXPECT_NE(err.find("progress will not be saved"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_TRUE(fs::is_empty(root / "cwd"));
 }
 
 TEST_F(StoreTest, SetDirectoryIsWhatDirectoryReports) {
