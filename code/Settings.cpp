@@ -1,11 +1,11 @@
 #include "code/Settings.h"
 
 #include <cctype>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
+
+#include "platform/quote.h"
+#include "platform/regular_file.h"
 
 namespace {
 
@@ -38,9 +38,7 @@ bool allDigits(const std::string& s, size_t from, size_t count) {
 }
 
 // A value quoted as JSON, so that the message stays on one line.
-std::string quoted(const std::string& text) { 
-    return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
+std::string quoted(const std::string& text) { return plat::quoteForMessage(text, 200); }
 
 [[noreturn]] void fail(const std::filesystem::path& file, const std::string& problem) {
     throw SettingsError(file.string() + ": " + problem);
@@ -95,17 +93,12 @@ bool isAdUnitId(const std::string& id) {
 }
 
 Settings readSettingsFile(const std::filesystem::path& file) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(file, ec)) fail(file, "is a directory, not a settings file");
-    std::ifstream in(file, std::ios::binary);
-    if (!in) fail(file, "cannot be read");
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) fail(file, "cannot be read");
+    std::string text, problem;
+    if (!plat::readRegularFile(file, text, problem)) fail(file, "cannot be read (" + problem + ")");
 
     nlohmann::json doc;
     try {
-        doc = nlohmann::json::parse(buffer.str());
+        doc = nlohmann::json::parse(text);
     } catch (const nlohmann::json::parse_error& e) {
         fail(file, "bad JSON at byte " + std::to_string(e.byte));
     }

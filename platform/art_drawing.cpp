@@ -1,11 +1,10 @@
 // Drawings: SVG files parsed with librsvg, once, by whichever thread gets to them first.
 #include "platform/art_drawing.h"
 
-#include <fstream>
-#include <sstream>
-
 #include <cairo.h>
 #include <librsvg/rsvg.h>
+
+#include "platform/regular_file.h"
 
 namespace plat {
 
@@ -37,11 +36,8 @@ namespace {
 
 std::string parse(const Drawing& d, RsvgHandle** out, Rect* viewBox) {
     const std::string name = d.file().lexically_normal().string();
-    std::ifstream in(d.file(), std::ios::binary);
-    if (!in) return name + ": cannot read the drawing";
-    std::stringstream buf;
-    buf << in.rdbuf();
-    const std::string data = buf.str();
+    std::string data, problem;
+    if (!readRegularFile(d.file(), data, problem)) return name + ": cannot read the drawing (" + problem + ")";
     GError* err = nullptr;
     RsvgHandle* h = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(data.data()), data.size(), &err);
     if (!h) {

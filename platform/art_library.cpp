@@ -1,7 +1,8 @@
 #include "platform/art_library.h"
 
+#include <unistd.h>
+
 #include <atomic>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <mutex>
@@ -10,6 +11,7 @@
 
 #include "platform/art_drawing.h"
 #include "platform/art_manifest.h"
+#include "platform/regular_file.h"
 #include "platform/runtime.h"
 
 namespace plat {
@@ -214,8 +216,11 @@ struct ArtLibrary::Impl {
         std::vector<char> buf(1 << 16);
         for (const art::FileEntry& f : st.manifest.soundFiles) {
             if (cancel) return;
-            std::ifstream in(f.path, std::ios::binary);
-            while (in && !cancel) in.read(buf.data(), static_cast<std::streamsize>(buf.size()));
+            std::string problem;
+            const int fd = openRegularFile(f.path, problem);
+            while (fd >= 0 && !cancel && ::read(fd, buf.data(), buf.size()) > 0) {
+            }
+            if (fd >= 0) ::close(fd);
             loaded += static_cast<double>(f.size);
             progress();
         }

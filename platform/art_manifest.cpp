@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <functional>
 #include <set>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/art_library.h"
+#include "platform/regular_file.h"
 
 namespace plat::art {
 
@@ -43,16 +42,14 @@ public:
         if (std::find(stack_.begin(), stack_.end(), canon) != stack_.end())
             fail(includedFrom, "include cycle through " + show(file));
         if (!readFiles_.insert(canon).second) return;  // included twice: once is enough
-        std::ifstream in(file, std::ios::binary);
-        if (!in) {
-            if (includedFrom.empty()) fail(file, "cannot read the manifest");
-            fail(file, "cannot read the manifest (included from " + show(includedFrom) + ")");
+        std::string text, problem;
+        if (!readRegularFile(file, text, problem)) {
+            if (includedFrom.empty()) fail(file, "cannot read the manifest (" + problem + ")");
+            fail(file, "cannot read the manifest (" + problem + "; included from " + show(includedFrom) + ")");
         }
-        std::stringstream buf;
-        buf << in.rdbuf();
         json doc;
         try {
-            doc = json::parse(buf.str());
+            doc = json::parse(text);
         } catch (const json::parse_error& e) {
             std::string what = e.what();
             if (auto pos = what.find("] "); what.rfind("[json.exception", 0) == 0 && pos != std::string::npos)
@@ -127,7 +124,8 @@ private:
     std::uintmax_t checkFile(const fs::path& p, const fs::path& manifest, const std::string& what) {
         std::error_code ec;
         auto st = fs::status(p, ec);
-        if (ec || !fs::is_regular_file(st)) fail(p, "no such file (" + what + " in " + show(manifest) + ")");
+        if (ec || !fs::exists(st)) fail(p, "no such file (" + what + " in " + show(manifest) + ")");
+        if (!fs::is_regular_file(st)) fail(p, "not a regular file (" + what + " in " + show(manifest) + ")");
         auto size = fs::file_size(p, ec);
         return ec ? 0 : size;
     }

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <sstream>
 
+#include "platform/quote.h"
+#include "platform/regular_file.h"
 #include "platform/runtime.h"
 
 namespace plat {
@@ -58,17 +59,17 @@ InputScript InputScript::parse(const std::string& text, const std::string& fileN
         };
         ScriptEvent e;
         e.line = lineNo;
-        if (!parseWhole(w[0], &e.slot)) throw fail("expected a frame number, not \"" + w[0] + "\"");
+        if (!parseWhole(w[0], &e.slot)) throw fail("expected a frame number, not " + quoteForMessage(w[0]));
         if (w.size() < 2) throw fail("missing event after the frame number");
         const std::string& verb = w[1];
         const size_t args = w.size() - 2;
         auto point = [&](size_t i) {
             if (!parseNumber(w[i], &e.x) || !parseNumber(w[i + 1], &e.y))
-                throw fail("expected a stage point, not \"" + w[i] + " " + w[i + 1] + "\"");
+                throw fail("expected a stage point, not " + quoteForMessage(w[i] + " " + w[i + 1]));
         };
         auto touchId = [&](size_t i) {
             long id = 0;
-            if (!parseWhole(w[i], &id) || id > 1000000) throw fail("expected a touch id, not \"" + w[i] + "\"");
+            if (!parseWhole(w[i], &id) || id > 1000000) throw fail("expected a touch id, not " + quoteForMessage(w[i]));
             e.touchId = static_cast<int>(id);
         };
         if (verb == "click") {
@@ -85,7 +86,7 @@ InputScript InputScript::parse(const std::string& text, const std::string& fileN
             if (args != 1) throw fail(verb + " takes one key (Up Down Left Right Space Control Back)");
             e.kind = verb == "keydown" ? ScriptEvent::KEY_DOWN : ScriptEvent::KEY_UP;
             e.key = scriptKeyCode(w[2]);
-            if (!e.key) throw fail("unknown key \"" + w[2] + "\" (Up Down Left Right Space Control Back)");
+            if (!e.key) throw fail("unknown key " + quoteForMessage(w[2]) + " (Up Down Left Right Space Control Back)");
         } else if (verb == "touchbegin") {
             if (args != 3) throw fail("touchbegin takes a touch id and a stage point x y");
             e.kind = ScriptEvent::TOUCH_BEGIN;
@@ -103,7 +104,7 @@ InputScript InputScript::parse(const std::string& text, const std::string& fileN
             if (args != 0) throw fail(verb + " takes nothing");
             e.kind = verb == "activate" ? ScriptEvent::ACTIVATE : ScriptEvent::DEACTIVATE;
         } else {
-            throw fail("unknown event \"" + verb + "\" (click keydown keyup touchbegin touchend activate deactivate)");
+            throw fail("unknown event " + quoteForMessage(verb) + " (click keydown keyup touchbegin touchend activate deactivate)");
         }
         script.events_.push_back(std::move(e));
     }
@@ -113,11 +114,10 @@ InputScript InputScript::parse(const std::string& text, const std::string& fileN
 }
 
 InputScript InputScript::load(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw InputScriptError(file.string() + ": cannot read the input script");
-    std::stringstream buf;
-    buf << in.rdbuf();
-    return parse(buf.str(), file.string());
+    std::string text, problem;
+    if (!readRegularFile(file, text, problem))
+        throw InputScriptError(file.string() + ": cannot read the input script (" + problem + ")");
+    return parse(text, file.string());
 }
 
 std::string InputScript::runSlot(long slot, Runtime& rt) {
@@ -127,8 +127,8 @@ std::string InputScript::runSlot(long slot, Runtime& rt) {
             case ScriptEvent::CLICK_NAME: {
                 DisplayObject* obj = rt.findVisibleByName(e.name);
                 if (!obj)
-                    return file_ + ":" + std::to_string(e.line) + ": nothing visible is named \"" + e.name +
-                           "\" in frame " + std::to_string(slot);
+                    return file_ + ":" + std::to_string(e.line) + ": nothing visible is named " + quoteForMessage(e.name) +
+                           " in frame " + std::to_string(slot);
                 const Rect r = obj->getBounds(&rt.stage());
                 rt.click(r.x + r.width / 2, r.y + r.height / 2);
                 break;

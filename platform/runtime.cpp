@@ -1,5 +1,6 @@
 #include "platform/runtime.h"
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+
+#include "platform/quote.h"
 
 namespace plat {
 
@@ -266,28 +269,55 @@ bool Runtime::isWebAddress(const std::string& url) {
 namespace {
 
 // Starts the program without a shell and without waiting for it: a short-lived child forks
-// the program's process and exits, so nothing is left to reap.
-bool launchDetached(const std::string& program, const std::string& arg) {
+// the program's process and exits, so nothing is left to reap. Whether the program could be
+// started is known at once: its process writes the exec's errno into a close-on-exec pipe, and a
+// successful exec closes the pipe unwritten. False with *error set when it could not start.
+bool launchDetached(const std::string& program, const std::string& arg, std::string* error) {
     std::string prog = program, a = arg;
     char* argv[] = {prog.data(), a.data(), nullptr};
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
+        *error = std::strerror(errno);
+        return false;
+    }
     pid_t child = fork();
     if (child < 0) {
-        reportUncaught("cannot start " + program + ": " + std::strerror(errno));
+        *error = std::strerror(errno);
+        ::close(pipeFds[0]);
+        ::close(pipeFds[1]);
         return false;
     }
     if (child == 0) {
+        ::close(pipeFds[0]);
         pid_t grandchild = fork();
         if (grandchild == 0) {
             setsid();
             execvp(argv[0], argv);
+            const int err = errno;
+            ssize_t ignored = ::write(pipeFds[1], &err, sizeof err);
+            (void)ignored;
             _exit(127);
         }
         _exit(grandchild < 0 ? 1 : 0);
     }
+    ::close(pipeFds[1]);
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    int execErrno = 0;
+    ssize_t n = 0;
+    while ((n = ::read(pipeFds[0], &execErrno, sizeof execErrno)) < 0 && errno == EINTR) {
+    }
+    ::close(pipeFds[0]);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        *error = "could not fork";
+        return false;
+    }
+    if (n == static_cast<ssize_t>(sizeof execErrno)) {
+        *error = std::strerror(execErrno);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -296,7 +326,11 @@ bool Runtime::openURL(const std::string& url) {
     if (!isWebAddress(url)) return false;
     openedURLs.push_back(url);
     if (!launchBrowser) return true;
-    return launchDetached("xdg-open", url);
+    std::string error;
+    if (launchDetached("xdg-open", url, &error)) return true;
+    std::fprintf(stderr, "brackwen: cannot open %s: no browser launcher could be started (xdg-open: %s)\n",
+                 quoteForMessage(url, 200).c_str(), error.c_str());
+    return false;
 }
 
 }  // namespace plat

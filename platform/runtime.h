@@ -148,7 +148,8 @@ public:
     // runtime goes, so no reply handler runs afterwards.
     Http& http() { return *http_; }
     // Opens an http or https address in the system browser (xdg-open, no shell, not waited for).
-    // False for any other address.
+    // False for any other address, and when the browser launcher cannot be started (said in one
+    // line on stderr).
     bool openURL(const std::string& url);
     // http:// or https:// (any case), something after it, no spaces or control characters.
     static bool isWebAddress(const std::string& url);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/regular_file.h"
 #include "platform/sound.h"
 
 namespace plat {
@@ -113,7 +114,12 @@ private:
             std::fprintf(stderr, "brackwen: no sound \"%s\" in the art library\n", symbol.c_str());
             return d;
         }
-        d.chunk = Mix_LoadWAV(path.c_str());
+        std::string bytes, problem;
+        if (!readRegularFile(path, bytes, problem)) {
+            std::fprintf(stderr, "brackwen: sound \"%s\" (%s): %s\n", symbol.c_str(), path.c_str(), problem.c_str());
+            return d;
+        }
+        d.chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
         if (!d.chunk) std::fprintf(stderr, "brackwen: sound \"%s\" (%s): %s\n", symbol.c_str(), path.c_str(), Mix_GetError());
         return d;
     }

@@ -168,9 +168,47 @@ TEST(InputScriptRun, UnreadableScriptStopsTheRun) {
     EXPECT_EQ(run({"--headless", "--input", script.string()}), 2);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), script.string() + ":2: unknown key \"Sideways\" (Up Down Left Right Space Control Back)\n");
     fs::remove(script);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(run({"--headless", "--input", "/nonexistent/s.txt"}), 2);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "/nonexistent/s.txt: cannot read the input script\n");
+    // Not there, a directory, a FIFO (which a blocking open would wait on for ever).
+    const fs::path dir = tempPath("script-dir"), fifo = tempPath("script-fifo");
+    fs::create_directories(dir);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::pair<std::string, std::string> unreadable[] = {
+        {"/nonexistent/s.txt", "/nonexistent/s.txt: cannot read the input script (no such file)\n"},
+        {dir.string(), dir.string() + ": cannot read the input script (a directory)\n"},
+        {fifo.string(), fifo.string() + ": cannot read the input script (a FIFO, not a regular file)\n"},
+    };
+    ::alarm(20);
+    for (const auto& [path, says] : unreadable) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(run({"--headless", "--input", path}), 2) << path;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), says);
+    }
+    ::alarm(0);
+    fs::remove(dir);
+    fs::remove(fifo);
+}
+
+// A bad word reaches the message quoted and escaped, and cut to a short length.
+TEST(InputScriptParse, BadWordsAreQuotedEscapedAndCut) {
+    const std::string huge(10 << 20, 'w');
+    const std::pair<std::string, std::string> cases[] = {
+        {"5 \x1b]0;owned\x07", "s.txt:1: unknown event \"\\u001b]0;owned\\u0007\""},
+        {"5 keydown \x1b[2J", "s.txt:1: unknown key \"\\u001b[2J\""},
+        {std::string("5 jum\0p", 7), "s.txt:1: unknown event \"jum\\u0000p\""},
+        {"x\xff\xfe click a", "s.txt:1: expected a frame number, not \"x\\ufffd\\ufffd\""},
+        {"5 " + huge, "s.txt:1: unknown event \"" + std::string(64, 'w') + "\"... (10485760 bytes)"},
+    };
+    for (const auto& [line, message] : cases) {
+        try {
+            InputScript::parse(line + "\n", "s.txt");
+            ADD_FAILURE() << "parsed";
+        } catch (const InputScriptError& e) {
+            const std::string what = e.what();
+            EXPECT_EQ(what.rfind(message, 0), 0u) << what.substr(0, 200);
+            EXPECT_LT(what.size(), 300u);
+            EXPECT_EQ(what.find_first_of(std::string("\x1b\x07\n\0", 4)), std::string::npos);
+        }
+    }
 }
 
 // ---- headless runs ----

@@ -1,6 +1,7 @@
 // A damaged library stops loading with one line naming the file and the problem.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -19,7 +20,7 @@ struct ErrorCase {
     const char* label;
     const char* manifest;   // library.json
     const char* extraName;  // one more file, or nullptr
-    const char* extra;
+    const char* extra;      // its text; nullptr: it is a FIFO (which a blocking open waits on)
     const char* file;       // the file the message names, relative to the folder
     const char* problem;    // part of the message after "<file>: "
 };
@@ -27,7 +28,7 @@ struct ErrorCase {
 const ErrorCase kCases[] = {
     {"bad json", R"({ "symbols": { "A": { } )", nullptr, nullptr, "library.json", "bad JSON: "},
     {"missing include", R"({ "include": ["nope.json"] })", nullptr, nullptr, "nope.json",
-     "cannot read the manifest (included from "},
+     "cannot read the manifest (no such file; included from "},
     {"unknown child", R"({ "symbols": { "A": { "children": [ { "symbol": "Ghost" } ] } } })", nullptr, nullptr,
      "library.json", "symbol \"A\": child 1 names unknown symbol \"Ghost\""},
     {"duplicate symbol", R"({ "include": ["more.json"], "symbols": { "A": {} } })", "more.json",
@@ -57,6 +58,12 @@ const ErrorCase kCases[] = {
      "symbol \"A\": \"frames\" must be a whole number"},
     {"include cycle", R"({ "include": ["more.json"] })", "more.json", R"({ "include": ["library.json"] })", "more.json",
      "include cycle through "},
+    {"fifo include", R"({ "include": ["more.json"] })", "more.json", nullptr, "more.json",
+     "cannot read the manifest (a FIFO, not a regular file; included from "},
+    {"fifo drawing", R"({ "symbols": { "A": { "svg": "a.svg" } } })", "a.svg", nullptr, "a.svg",
+     "not a regular file (drawing of symbol \"A\" in "},
+    {"fifo sound", R"({ "sounds": { "Music": "music.wav" } })", "music.wav", nullptr, "music.wav",
+     "not a regular file (sound \"Music\" in "},
 };
 
 class LibraryErrors : public ::testing::TestWithParam<ErrorCase> {
@@ -75,7 +82,11 @@ protected:
 TEST_P(LibraryErrors, OneLineNamingTheFile) {
     const ErrorCase& c = GetParam();
     write("library.json", c.manifest);
-    if (c.extraName) write(c.extraName, c.extra);
+    if (c.extraName && c.extra) write(c.extraName, c.extra);
+    if (c.extraName && !c.extra) {
+        ASSERT_EQ(::mkfifo((dir / c.extraName).c_str(), 0600), 0);
+    }
+    ::alarm(20);  // a blocking open would hang; the alarm ends the program instead
     for (bool async : {false, true}) {
         ArtLibrary lib;
         std::string message;
@@ -96,6 +107,7 @@ TEST_P(LibraryErrors, OneLineNamingTheFile) {
         EXPECT_NE(message.find(c.problem), std::string::npos) << message;
         EXPECT_EQ(message.find('\n'), std::string::npos) << message;
     }
+    ::alarm(0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Manifests, LibraryErrors, ::testing::ValuesIn(kCases),
@@ -112,7 +124,7 @@ TEST(LibraryErrorsMissing, TheTopManifest) {
         lib.load("/nonexistent/brackwen/library.json");
         FAIL();
     } catch (const ArtError& e) {
-        EXPECT_STREQ(e.what(), "/nonexistent/brackwen/library.json: cannot read the manifest");
+        EXPECT_STREQ(e.what(), "/nonexistent/brackwen/library.json: cannot read the manifest (no such file)");
     }
 }
 

@@ -2,7 +2,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -203,6 +205,31 @@ TEST_F(Frames, BrowserGetsTheAddressAsOneArgumentWithoutAShell) {
     EXPECT_EQ(got.str(), "1|" + url);
     EXPECT_FALSE(fs::exists(fs::current_path() / "pwned"));
     fs::remove_all(dir);
+}
+
+TEST_F(Frames, MissingBrowserLauncherIsOneLineNamingTheAddress) {
+    namespace fs = std::filesystem;
+    const fs::path empty = fs::path(BRACKWEN_BINARY_DIR) / "test_tmp" / ("nolauncher_" + std::to_string(getpid()));
+    fs::create_directories(empty);
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", empty.c_str(), 1);  // no xdg-open anywhere
+    rt->launchBrowser = true;
+    const std::string url = "https://store.example/search?q=pub:Maker";
+    testing::internal::CaptureStderr();
+    const auto start = std::chrono::steady_clock::now();
+    const bool opened = rt->openURL(url);
+    const auto took = std::chrono::steady_clock::now() - start;
+    const std::string err = testing::internal::GetCapturedStderr();
+    setenv("PATH", oldPath.c_str(), 1);
+    fs::remove_all(empty);
+    EXPECT_FALSE(opened);
+    EXPECT_NE(err.find("\"" + url + "\""), std::string::npos) << err;
+    EXPECT_NE(err.find("xdg-open"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_LT(took, std::chrono::seconds(5));
+    // The game goes on: later addresses are still handed over.
+    rt->launchBrowser = false;
+    EXPECT_TRUE(rt->openURL("https://example.com/"));
 }
 
 // ---- the one runtime ----

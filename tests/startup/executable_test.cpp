@@ -1,6 +1,7 @@
 // The game executable as a user runs it: exit statuses, the headless screenshot.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -28,7 +29,7 @@ protected:
 
     // Runs the game with the arguments; returns its exit status (-1 when it died of a signal).
     int run(const std::string& args) {
-        const std::string cmd = "SDL_AUDIODRIVER=dummy '" + kGame.string() + "' --data-dir '" + (dir / "data").string() +
+        const std::string cmd = "SDL_AUDIODRIVER=dummy timeout 120 '" + kGame.string() + "' --data-dir '" + (dir / "data").string() +
                                 "' " + args + " >'" + (dir / "out.txt").string() + "' 2>&1";
         const int status = std::system(cmd.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -68,12 +69,25 @@ TEST_F(Executable, BadInputIsOneLineAndStatusTwo) {
         {"--nonsense", "--nonsense"},
         {"--headless --frames 5 --settings '" + (dir / "bad.json").string() + "'", "bad.json"},
         {"--headless --frames 5 --input '" + (dir / "bad.txt").string() + "'", "bad.txt:1"},
+        {"--headless --frames 5 --input '" + dir.string() + "'", dir.string() + ": cannot read the input script"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
         EXPECT_EQ(run(c.args), 2);
         EXPECT_NE(output().find(c.says), std::string::npos) << output();
     }
+}
+
+// FIFOs in the place of the saved progress and its key: the game neither waits on them nor
+// follows them; it says so, keeps them aside and runs from the defaults.
+TEST_F(Executable, FifosInThePlaceOfSavedFilesDoNotHangTheGame) {
+    fs::create_directories(dir / "data");
+    ASSERT_EQ(::mkfifo((dir / "data" / "progress.dat").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((dir / "data" / "progress.key").c_str(), 0600), 0);
+    EXPECT_EQ(run("--headless --frames 100"), 0) << output();
+    EXPECT_NE(output().find("progress.key"), std::string::npos) << output();
+    EXPECT_TRUE(fs::exists(dir / "data" / "progress.dat.damaged-1"));
+    EXPECT_TRUE(fs::exists(dir / "data" / "progress.key.damaged-1"));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The build's settings: defaults, a settings file over them, and the one-line errors.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -149,6 +150,24 @@ TEST_F(SettingsFile, ADirectoryIsNotASettingsFile) {
     const std::string error = errorOf(dir);
     EXPECT_EQ(error.rfind(dir.string() + ": ", 0), 0u) << error;
     EXPECT_NE(error.find("directory"), std::string::npos) << error;
+}
+
+// A FIFO would block a plain open until something writes to it; it is refused at once.
+TEST_F(SettingsFile, AFifoIsRefusedWithoutWaiting) {
+    const fs::path fifo = dir / "settings.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ::alarm(20);
+    const std::string error = errorOf(fifo);
+    ::alarm(0);
+    EXPECT_EQ(error, fifo.string() + ": cannot be read (a FIFO, not a regular file)");
+}
+
+TEST_F(SettingsFile, LongValuesAreCutInTheMessage) {
+    const std::string value = "ftp://" + std::string(100000, 'x');
+    const fs::path f = write("long.json", "{\"siteUrl\": \"" + value + "\"}");
+    const std::string error = errorOf(f);
+    EXPECT_LT(error.size(), 400u) << error.substr(0, 400);
+    EXPECT_NE(error.find("(100006 bytes)"), std::string::npos) << error.substr(0, 400);
 }
 
 }  // namespace

@@ -1,0 +1,17 @@
+#include "platform/quote.h"
+
+#include <nlohmann/json.hpp>
+
+namespace plat {
+
+std::string quoteForMessage(std::string_view text, size_t maxBytes) {
+    size_t keep = std::min(text.size(), maxBytes);
+    // Cut before a UTF-8 continuation byte rather than inside a character.
+    while (keep < text.size() && keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xc0) == 0x80) --keep;
+    std::string quoted = nlohmann::json(std::string(text.substr(0, keep)))
+                             .dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+    if (keep < text.size()) quoted += "... (" + std::to_string(text.size()) + " bytes)";
+    return quoted;
+}
+
+}  // namespace plat
