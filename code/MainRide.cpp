@@ -123,7 +123,10 @@ std::string Main::raceTime(double m) {
     const double s = std::floor(m / 1000);
     const double minutes = std::floor(s / 60);
     const double seconds = s - 60 * minutes;
-    auto twoDigits = [](double v) { return (v < 10 ? "0" : "") + wholeNumber(v); };
+    auto twoDigits = [](double v) {
+        std::string digits = v < 10 ? "0" : "";
+        return digits += wholeNumber(v);  // appended: GCC 12 sees an overlap in "0" + string
+    };
     return twoDigits(minutes) + ":" + twoDigits(seconds);
 }
 

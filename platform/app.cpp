@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include "platform/app_front.h"
+#include "platform/app_paths.h"
 #include "platform/art_library.h"
 #include "platform/input_script.h"
 #include "platform/renderer.h"
@@ -158,7 +159,7 @@ int runApp(int argc, char** argv, const AppConfig& cfg) {
         rt.launchBrowser = !opt.headless;
         ArtLibrary& lib = ArtLibrary::instance();
         try {
-            lib.loadAsync(cfg.library);
+            lib.loadAsync(cfg.library.empty() ? requireArtLibrary() : cfg.library);
             installSdlSoundBackend([&lib](const std::string& s) { return lib.soundPath(s); }, opt.headless);
             DisplayPtr root = cfg.makeRoot ? cfg.makeRoot() : std::make_shared<MovieClip>();
             if (!root) throw ArtError("the app made no root object");

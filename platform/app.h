@@ -22,7 +22,8 @@ struct AppConfig {
     std::string rootSymbol = "Main";      // the library symbol whose timeline the root gets
     // Reads the settings file given with --settings; false with *error set when it is bad.
     std::function<bool(const std::string& path, std::string* error)> loadSettings;
-    std::filesystem::path library = BRACKWEN_ART_DIR "/library.json";
+    // The art library's manifest; empty: found beside the executable (platform/app_paths.h).
+    std::filesystem::path library;
 };
 
 int runApp(int argc, char** argv, const AppConfig& cfg);

@@ -1,7 +1,7 @@
 // The art library: symbols by name (timeline clips with named children, drawings, text fields)
 // and sounds, read from art/library.json (format in art/README.md).
 //
-//   ArtLibrary::instance().load(BRACKWEN_ART_DIR "/library.json");
+//   ArtLibrary::instance().load(findArtLibrary());   // platform/app_paths.h
 //   auto title = ArtLibrary::instance().createClip("TitleScreen");
 //
 // A symbol bound to a class (its "class" key) is made as that class, registered in code with

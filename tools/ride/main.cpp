@@ -8,6 +8,7 @@
 #include <string>
 
 #include "code/RideReplay.h"
+#include "platform/app_paths.h"
 #include "platform/art_library.h"
 #include "tools/ride/search.h"
 
@@ -47,7 +48,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "brackwen-ride: %s\n", e.what());
             return 2;
         }
-        HeadlessRide ride(BRACKWEN_ART_DIR "/library.json");
+        HeadlessRide ride(plat::requireArtLibrary());
         ReplayResult r = playReplay(ride, course, replay);
         std::printf("%s %ld %s\n", outcomeName(r.outcome), r.frames, r.raceTime.c_str());
         return 0;

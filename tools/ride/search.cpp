@@ -23,6 +23,7 @@
 #include "code/Main.h"
 #include "code/RideReplay.h"
 #include "code/custom_contact_listener.h"
+#include "platform/app_paths.h"
 
 namespace {
 
@@ -203,7 +204,7 @@ int runSearch(int argc, char** argv) {
                              "[--max-frames N] [--jobs N]\n");
         return 2;
     }
-    HeadlessRide ride(BRACKWEN_ART_DIR "/library.json");
+    HeadlessRide ride(plat::requireArtLibrary());
     std::fflush(stdout);
     ride.start(o.course, true);  // every fork starts from this course start
 

@@ -22,6 +22,7 @@
 #include "code/Main.h"
 #include "code/RideReplay.h"
 #include "levels/LevelStore.h"
+#include "platform/app_paths.h"
 #include "platform/renderer.h"
 
 namespace {
@@ -121,7 +122,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     try {
-        HeadlessRide ride(BRACKWEN_ART_DIR "/library.json");
+        HeadlessRide ride(plat::requireArtLibrary());
         const RideInput still;
         for (int n : courses) {
             const std::string stem = "level" + std::to_string(n);
