@@ -1,5 +1,7 @@
 // The headless front end: a virtual clock moved by exactly one 30 fps frame slot at a time,
 // scripted input, no display and no audio device; network loads are waited for frame by frame.
+#include <SDL.h>
+
 #include <algorithm>
 #include <iostream>
 
@@ -13,7 +15,11 @@ namespace {
 
 class HeadlessFrontEnd : public FrontEnd {
 public:
-    explicit HeadlessFrontEnd(const AppOptions& opt) : opt_(opt) {}
+    explicit HeadlessFrontEnd(const AppOptions& opt) : opt_(opt) {
+        // No event loop reads SDL's quit event here, so SDL must leave SIGINT and SIGTERM alone:
+        // they end a headless run as they end any program.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    }
 
     ScreenInfo screen() const override {
         ScreenInfo s;

@@ -1,8 +1,10 @@
 // The game executable as a user runs it: exit statuses, the headless screenshot.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -88,6 +90,29 @@ TEST_F(Executable, FifosInThePlaceOfSavedFilesDoNotHangTheGame) {
     EXPECT_NE(output().find("progress.key"), std::string::npos) << output();
     EXPECT_TRUE(fs::exists(dir / "data" / "progress.dat.damaged-1"));
     EXPECT_TRUE(fs::exists(dir / "data" / "progress.key.damaged-1"));
+}
+
+// A headless run without --frames goes on until it is told to stop: SIGTERM ends it.
+TEST_F(Executable, HeadlessRunEndsOnSigterm) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+        const std::string data = (dir / "data").string();
+        ::execl(kGame.c_str(), kGame.c_str(), "--headless", "--data-dir", data.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::sleep(2);  // well into the run: the sound device is open and frames are going
+    ASSERT_EQ(::kill(child, SIGTERM), 0);
+    int status = 0;
+    pid_t done = 0;
+    for (int i = 0; i < 200 && (done = ::waitpid(child, &status, WNOHANG)) == 0; ++i) ::usleep(50000);
+    if (done == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        FAIL() << "still running 10 s after SIGTERM";
+    }
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
 }
 
 }  // namespace
