@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "code/course_body.h"
 #include "platform/display.h"
 #include "platform/sound.h"
 
@@ -47,7 +48,7 @@ struct BoxArtPair {
     std::string symbol;
 };
 struct BoxTileRow {
-    b2Body* body = nullptr;  // null once the course that built it is gone
+    CourseBody body;  // null once the course that built it is gone
     double left = 0, top = 0, extra = 0;
 };
 struct TileFixture;

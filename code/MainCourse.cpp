@@ -55,9 +55,7 @@ void Main::initiateGame(double level) {
     levelContainer = std::make_shared<plat::Container>();
     CheckPointArray.clear();
 
-    // The rows of earlier boxes name bodies of the world that is about to go.
-    for (auto& box : boxes_bodies)
-        for (BoxTileRow& row : box) row.body = nullptr;
+    CourseBody::worldEnded();  // whatever a teardown left of the old world goes now
     _world = std::make_unique<b2World>(kGravity);
     _world->SetAllowSleeping(true);
     _world->SetContactListener(contact_listener.get());

@@ -93,6 +93,7 @@ void Main::removeAllBodies(b2World* world) {
         world->DestroyBody(body);
         body = next;
     }
+    CourseBody::worldEnded();
 }
 
 void Main::showResults() {

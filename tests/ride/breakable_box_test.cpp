@@ -123,6 +123,32 @@ TEST_F(BoxTest, BoxNumbersCountOnAcrossCourses) {
     EXPECT_EQ(bodyArt(last)->props.getNumber("id"), first + 1);
 }
 
+// A box's rows outlive its course; from the teardown on they name no body.
+TEST_F(BoxTest, RowsOfATornDownCourseNameNoBody) {
+    startCourse(1);
+    const double number = main().boxes + 1;
+    main().create_brake_box(main()._world.get(), 15, 15, 30, 30);
+    const auto& rows = Main::boxes_bodies.at(static_cast<size_t>(number));
+    ASSERT_EQ(rows.size(), 6u);
+    for (const BoxTileRow& row : rows) EXPECT_NE(row.body.get(), nullptr);
+    main().resetLevel();
+    for (const BoxTileRow& row : rows) EXPECT_EQ(row.body, nullptr);
+}
+
+TEST(CourseBodyHandle, ReadsItsBodyUntilTheWorldEnds) {
+    b2World world(b2Vec2(0, 10));
+    b2BodyDef def;
+    b2Body* body = world.CreateBody(&def);
+    const CourseBody none;
+    const CourseBody held = body;
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(held.get(), body);
+    CourseBody::worldEnded();
+    EXPECT_EQ(held, nullptr);
+    const CourseBody later = body;  // made after: of the world as it is now
+    EXPECT_EQ(later.get(), body);
+}
+
 TEST_F(BoxTest, PolyDefaultsToAsleepAndFixtureOffsets) {
     freshCourse();
     const BoxArtPair pair{"box_tile", "boxTile2"};
