@@ -254,6 +254,17 @@ void Main::selectLevel() {
     wireButtons(*selectLevelScreen);
 }
 
+// The bike-selection screen. Each opening unlocks at most one more bike: the next one once the
+// current course has reached that bike's course in pretMasini.
+void Main::showSelect() {
+    if (selectableCar >= 0 && selectableCar < 3) {
+        const auto next = static_cast<size_t>(selectableCar);
+        if (next < pretMasini.size() && currentLevel >= pretMasini[next]) selectableCar += 1;
+    }
+    selectScreen = addStage("Select");
+    wireButtons(*selectScreen);
+}
+
 void Main::playGame(double level) {
     removeAllChilds(*this);
     initiateGame(level);

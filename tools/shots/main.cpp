@@ -1,7 +1,11 @@
 // brackwen-shots: headless screenshots of the courses, as the game shows them on a 1280 x 720
 // screen. For each course: the start, the middle of the course and the finish.
 //
-//   brackwen-shots OUTDIR [N ...]   -> OUTDIR/levelN.png, levelN-mid.png, levelN-end.png
+//   brackwen-shots OUTDIR [N ...]           -> OUTDIR/levelN.png, levelN-mid.png, levelN-end.png
+//   brackwen-shots --bike B OUTDIR [N ...]  -> the same ridden on bike B (0 to 2), levelN-bikeB*.png
+//   brackwen-shots --select OUTDIR          -> the bike-selection screen showing each bike:
+//                                              selectB.png (unlocked), selectB-locked.png, and
+//                                              select0-4x3.png, select0-5x4.png
 //
 // The course is built by initiateGame on a virtual clock with silent sound; a few frames run so
 // the art sync and the camera settle. For the middle and finish views the bike's bodies are
@@ -15,6 +19,7 @@
 #include <filesystem>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -77,8 +82,11 @@ double finishX(int course) {
     return 100;
 }
 
-bool shoot(plat::Runtime& rt, const fs::path& file) {
-    plat::SurfaceTarget target(kWidth, kHeight);
+bool shootAt(plat::Runtime& rt, const fs::path& file, int width, int height);
+bool shoot(plat::Runtime& rt, const fs::path& file) { return shootAt(rt, file, kWidth, kHeight); }
+
+bool shootAt(plat::Runtime& rt, const fs::path& file, int width, int height) {
+    plat::SurfaceTarget target(width, height);
     target.draw(rt.stage());
     std::string error;
     if (!target.savePng(file.string(), &error)) {
@@ -90,17 +98,66 @@ bool shoot(plat::Runtime& rt, const fs::path& file) {
     return true;
 }
 
+// The bike-selection screen opened with `unlocked` bikes, paged from the chosen bike 0 to `shown`
+// with real clicks on the next arrow.
+bool shootSelect(HeadlessRide& ride, const fs::path& out) {
+    struct View {
+        int shown;
+        double unlocked;
+        const char* file;
+        int width, height;
+    };
+    const View views[] = {
+        {0, 3, "select0.png", kWidth, kHeight},        {1, 3, "select1.png", kWidth, kHeight},
+        {2, 3, "select2.png", kWidth, kHeight},        {1, 1, "select1-locked.png", kWidth, kHeight},
+        {2, 2, "select2-locked.png", kWidth, kHeight}, {0, 3, "select0-4x3.png", 1024, 768},
+        {1, 2, "select1-5x4.png", 1280, 1024},
+    };
+    Main& app = ride.app();
+    for (const View& v : views) {
+        app.removeAllChilds(app);
+        Main::currentCar = 0;
+        app.selectableCar = v.unlocked - 1;  // the opening unlocks one more
+        app.currentLevel = 15;
+        app.showSelect();
+        ride.frame({});
+        for (int i = 0; i < v.shown; ++i) {
+            plat::DisplayObject* next = ride.runtime().findVisibleByName("nextBtn");
+            if (!next) throw std::runtime_error("the selection screen shows no next arrow");
+            const plat::Rect r = next->getBounds(&ride.runtime().stage());
+            ride.runtime().click(r.x + r.width / 2, r.y + r.height / 2);
+            ride.frame({});
+        }
+        if (!shootAt(ride.runtime(), out / v.file, v.width, v.height)) return false;
+    }
+    return true;
+}
+
 int usage() {
-    std::fprintf(stderr, "usage: brackwen-shots OUTDIR [COURSE ...]   (COURSE 1 to 15; default all)\n");
+    std::fprintf(stderr,
+                 "usage: brackwen-shots [--bike B] OUTDIR [COURSE ...]   (B 0 to 2; COURSE 1 to 15; default all)\n"
+                 "       brackwen-shots --select OUTDIR\n");
     return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || argv[1][0] == '-') return usage();
+    int first = 1;
+    bool select = false;
+    int bike = 0;
+    if (argc > 1 && std::strcmp(argv[1], "--select") == 0) {
+        select = true;
+        first = 2;
+        if (argc != 3) return usage();
+    } else if (argc > 1 && std::strcmp(argv[1], "--bike") == 0) {
+        if (argc < 4 || std::strlen(argv[2]) != 1 || argv[2][0] < '0' || argv[2][0] > '2') return usage();
+        bike = argv[2][0] - '0';
+        first = 3;
+    }
+    if (argc <= first || argv[first][0] == '-') return usage();
     std::vector<int> courses;
-    for (int i = 2; i < argc; ++i) {
+    for (int i = first + 1; i < argc; ++i) {
         char* end = nullptr;
         long n = std::strtol(argv[i], &end, 10);
         if (!*argv[i] || *end || n < 1 || n > 15) {
@@ -114,7 +171,7 @@ int main(int argc, char** argv) {
 
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    const fs::path out = argv[1];
+    const fs::path out = argv[first];
     std::error_code ec;
     fs::create_directories(out, ec);
     if (ec) {
@@ -123,9 +180,11 @@ int main(int argc, char** argv) {
     }
     try {
         HeadlessRide ride(plat::requireArtLibrary());
+        if (select) return shootSelect(ride, out) ? 0 : 1;
+        Main::currentCar = bike;
         const RideInput still;
         for (int n : courses) {
-            const std::string stem = "level" + std::to_string(n);
+            const std::string stem = "level" + std::to_string(n) + (bike ? "-bike" + std::to_string(bike) : "");
             ride.start(n, true);
             for (int i = 0; i < kSettleFrames; ++i) ride.frame(still);
             if (!shoot(ride.runtime(), out / (stem + ".png"))) return 1;
