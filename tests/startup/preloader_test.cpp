@@ -64,10 +64,12 @@ TEST_F(Preloader, WithoutReportsEndsOnThe89thCall) {
     app.frames(1);
     EXPECT_TRUE(ended());
     EXPECT_EQ(bar().currentFrame(), 99);
-    // Through frame 2, which runs nothing of the app's, to the title on frame 3.
+    // Through frame 2, which runs nothing of the app's but still shows the preloader screen, to
+    // the title on frame 3.
     app.frames(1);
     EXPECT_EQ(app.main().currentFrame(), 2);
     EXPECT_EQ(app.main().titleScreen, nullptr);
+    EXPECT_NE(app.find("preloaderScreen"), nullptr);
     app.frames(1);
     EXPECT_EQ(app.main().currentFrame(), 3);
     EXPECT_FALSE(app.main().isPlaying());

@@ -15,11 +15,13 @@ namespace coursegen {
 constexpr double kTallScreenMargin = 17.5;
 // Art above the course's top (symbol "LevelNEdge", with the art below its bottom), pixels: 17.5
 // stage units are 8 to 9 pixels at the course's scale of 525 / 240 to 525 / 264.
-constexpr double kEdge = 12;
+constexpr double kEdge = 10;
 // A checkpoint's art, pixels (1 x 1.6 m).
 constexpr double kCheckpointHeight = 48;
-// Art left of the course, pixels: 21:9 screens show 262.5 stage units, 120 pixels, left of it.
-constexpr double kOutside = 240;
+// Art left of the course, pixels: a 21:9 screen shows 262.5 stage units left of the stage, and
+// the camera lets the course's left edge come 11 more to the right: up to 138 pixels at the
+// course's smallest scale, 525 / 264.
+constexpr double kOutside = 140;
 
 // Size of the shared prop symbols of art/levels/props.json, pixels; false when unknown.
 bool propSize(const std::string& symbol, double* width, double* height);

@@ -15,7 +15,7 @@ namespace {
 // own colours; it is set back into the haze when it is placed.
 struct Landmark {
     const char* name;
-    double x;          // where it stands in the course art, pixels
+    double x;          // where it would rather stand in the course art, pixels
     double halfWidth;  // its extent either side of x, before scaling
     double scale;
     const char* svg;

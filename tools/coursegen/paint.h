@@ -1,6 +1,7 @@
 // Small helpers for writing the course drawings: numbers, colours, repeatable noise, shapes.
 #pragma once
 
+#include <sstream>
 #include <string>
 
 namespace coursegen {
@@ -25,12 +26,14 @@ double noise(int seed, double x, double cell);
 // A filled silhouette y(x) over [x0, x1] pixels, closed along the bottom of the art.
 template <class F>
 std::string silhouette(double x0, double x1, double step, F y, const std::string& fill) {
-    std::string d = "<path fill=\"" + fill + "\" d=\"M" + num(x0) + " " + num(kArtHeight);
+    std::ostringstream d;
+    d << "<path fill=\"" << fill << "\" d=\"M" << num(x0) << " " << num(kArtHeight);
     for (double x = x0; x < x1 + step; x += step) {
         double at = x < x1 ? x : x1;
-        d += " L" + num(at) + " " + num(y(at));
+        d << " L" << num(at) << " " << num(y(at));
     }
-    return d + " L" + num(x1) + " " + num(kArtHeight) + " Z\"/>\n";
+    d << " L" << num(x1) << " " << num(kArtHeight) << " Z\"/>\n";
+    return d.str();
 }
 
 }  // namespace coursegen

@@ -12,12 +12,12 @@ namespace {
 
 // A pine of height h and half width w standing at (x, base): three tiers, as path data.
 std::string pine(double x, double base, double h, double w) {
-    std::string d;
+    std::ostringstream d;
     const double tiers[3][3] = {{1.0, 0.45, 0.55}, {0.75, 0.2, 0.8}, {0.5, 0, 1}};  // apex, foot, width
     for (const auto& t : tiers)
-        d += "M" + num(x - w * t[2]) + " " + num(base - h * t[1]) + " L" + num(x) + " " + num(base - h * t[0]) + " L" +
-             num(x + w * t[2]) + " " + num(base - h * t[1]) + " Z ";
-    return d;
+        d << "M" << num(x - w * t[2]) << " " << num(base - h * t[1]) << " L" << num(x) << " " << num(base - h * t[0])
+          << " L" << num(x + w * t[2]) << " " << num(base - h * t[1]) << " Z ";
+    return d.str();
 }
 
 double meadowNear(int seed, double x) { return 158 + 22 * noise(seed + 2, x, 200) + 5 * noise(seed + 3, x, 60); }
