@@ -2,6 +2,7 @@
 // the course art become props and checkpoints, the record list becomes ground, finish and the rest.
 #include <box2d/box2d.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -71,6 +72,12 @@ void Main::initiateGame(double level) {
     const double scale = STAGEHEIGHT / levelContainer->height();
     levelContainer->scaleX = scale;
     levelContainer->scaleY = scale;
+    // The course's art past its top and bottom edges, for screens taller than 4:3: it comes after
+    // the measure, so that the course keeps its scale, and lies just above the background, whose
+    // edge rows it covers.
+    plat::ArtLibrary& library = plat::ArtLibrary::instance();
+    if (library.has(symbol + "Edge"))
+        levelGraphics->addChildAt(library.create(symbol + "Edge"), std::min(1, levelGraphics->numChildren()));
 
     constructLevel(_world.get());
 

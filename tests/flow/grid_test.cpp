@@ -43,6 +43,29 @@ INSTANTIATE_TEST_SUITE_P(Levels, GridLocks,
     ::testing::Values(LockCase{"one", 1}, LockCase{"six", 6}, LockCase{"all", 15}),
     [](const auto& info) { return info.param.name; });
 
+// A lock hides its tile whole, the tile's big number with it, and names the course small.
+TEST_F(Grid, LockCoversItsTileAndNamesTheCourse) {
+    launch(1, 1);
+    toLevelSelection();
+    for (int n = 2; n <= 15; ++n) {
+        SCOPED_TRACE("level" + std::to_string(n));
+        auto tile = button(n);
+        const plat::Rect cover = lock(n)->getBounds(tile.get());
+        std::shared_ptr<plat::TextField> big, small;
+        for (const auto& child : tile->children()) {
+            if (child == lock(n) || !child->visible) continue;
+            const plat::Rect r = child->getBounds(tile.get());
+            EXPECT_TRUE(cover.x <= r.x && cover.y <= r.y && cover.right() >= r.right() && cover.bottom() >= r.bottom());
+            if (auto t = std::dynamic_pointer_cast<plat::TextField>(child)) big = t;
+        }
+        for (const auto& child : lock(n)->children())
+            if (auto t = std::dynamic_pointer_cast<plat::TextField>(child); t && t->visible) small = t;
+        ASSERT_TRUE(big && small);
+        EXPECT_EQ(small->text, std::to_string(n));
+        EXPECT_LT(small->format.size, big->format.size);
+    }
+}
+
 TEST_F(Grid, LockedButtonDoesNothing) {
     launch(1, 2);
     toLevelSelection();

@@ -2,6 +2,7 @@
 // camera's limits, the start anchor stands above the ground, prop anchors are well formed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -96,6 +97,38 @@ TEST_P(CourseArt, NothingReachesOutsideTheBackground) {
         EXPECT_GE(y, 0) << c.dump();
         EXPECT_LE(y + b.h, bg.h) << c.dump();
     }
+}
+
+// "LevelNEdge", which the course start adds after measuring the course, covers what a 5:4
+// screen (17.5 stage units) shows above and below the course and a 21:9 screen (262.5) left of
+// it, at the course's scale: 525 over the art's height widened by the prop and checkpoint art
+// that stands centred at the origin when the course is measured.
+TEST_P(CourseArt, EdgeReachesPastTallAndWideScreens) {
+    const json* edge = symbol("Level" + n_ + "Edge");
+    ASSERT_NE(edge, nullptr);
+    EXPECT_EQ(child("Level" + n_ + "Edge"), nullptr) << "not part of the measured course art";
+    Box bg = viewBox(kArt + symbol((*child("bg"))["symbol"])->at("svg").get<std::string>());
+    double overhang = 0;
+    for (const json& c : children()) {
+        std::string name = c.value("name", "");
+        if (name != "checkPointPoz" && !name.starts_with("poz")) continue;
+        const json* sym = symbol(c["symbol"]);
+        ASSERT_NE(sym, nullptr);
+        overhang = std::max(overhang, viewBox(kArt + sym->at("svg").get<std::string>()).h / 2);
+    }
+    const double scale = 525 / (bg.h + overhang);
+    Box top{1e9, 1e9, 0, 0}, bottom{1e9, -1e9, 0, 0};
+    for (const json& part : edge->at("children")) {
+        Box b = viewBox(kArt + symbol(part["symbol"])->at("svg").get<std::string>());
+        EXPECT_LE(b.x * scale, -262.5) << part.dump();
+        EXPECT_GE(b.x + b.w, bg.w) << part.dump();
+        if (b.y < 0) top = b;
+        else bottom = b;
+    }
+    EXPECT_LE(top.y * scale, -17.5);
+    EXPECT_GE(top.y + top.h, 0);
+    EXPECT_LE(bottom.y, bg.h);
+    EXPECT_GE((bottom.y + bottom.h) * scale, 525 + 17.5);
 }
 
 TEST_P(CourseArt, StartAnchorStandsAboveTheGroundInsideTheCourse) {

@@ -101,12 +101,15 @@ TEST_F(CourseTest, CourseArtWithoutAnchorsMakesNothing) {
 }
 
 // Course 6 has a checkpoint and a prop: the scale counts their art at the container's origin,
-// and nothing that comes after the scan (ground, bike).
+// and nothing that comes after the scan (the art past the course's edges, ground, bike).
 TEST_F(CourseTest, ContainerScaleIsMeasuredRightAfterTheScan) {
     for (double course = 1; course <= 15; ++course) {
         startCourse(course);
         const auto& c = *main().levelContainer;
-        plat::Rect scanned = main().levelGraphics->getBounds(&c);
+        const std::string edge = "Level" + std::to_string(int(course)) + "Edge";
+        plat::Rect scanned;
+        for (const auto& child : main().levelGraphics->children())
+            if (child->symbolName != edge) scanned = scanned.united(child->getBounds(&c));
         for (b2Body* body : Main::dinamicObjects) {
             const plat::DisplayObject* art = bodyArt(body);
             if (art->name == "object" || art->name == "checkPoint") scanned = scanned.united(art->getBounds(&c));
@@ -115,6 +118,25 @@ TEST_F(CourseTest, ContainerScaleIsMeasuredRightAfterTheScan) {
         EXPECT_DOUBLE_EQ(c.scaleY, c.scaleX);
         // Everything at that moment but the bike, which starts at the origin too.
         EXPECT_EQ(main().playerCar->x, 0);
+    }
+}
+
+// The art past the course's top and bottom lies just above the background and reaches past it
+// on either side, beyond what a 5:4 screen shows (17.5 stage units) at the course's scale.
+TEST_F(CourseTest, EdgeArtComesAfterTheMeasureAboveTheBackground) {
+    for (double course : {1.0, 6.0, 14.0}) {
+        startCourse(course);
+        const auto& graphics = *main().levelGraphics;
+        ASSERT_GE(graphics.numChildren(), 2) << course;
+        EXPECT_EQ(graphics.getChildAt(0)->name, "bg");
+        auto edge = graphics.getChildAt(1);
+        EXPECT_EQ(edge->symbolName, "Level" + std::to_string(int(course)) + "Edge");
+        const double scale = main().levelContainer->scaleY;
+        plat::Rect bg = graphics.getChildAt(0)->getBounds(&graphics), e = edge->getBounds(&graphics);
+        EXPECT_LE(e.y * scale, -17.5) << course;
+        EXPECT_GE(e.bottom() * scale, 525 + 17.5) << course;
+        EXPECT_LE(e.x, bg.x);
+        EXPECT_GE(e.right(), bg.right());
     }
 }
 

@@ -46,8 +46,10 @@ TEST_F(Preloader, FrameOneStopsCentresTheScreenAndHidesTheBar) {
     EXPECT_EQ(main.preloaderScreen->name, "preloaderScreen");
     EXPECT_DOUBLE_EQ(main.preloaderScreen->x, 350 - main.preloaderScreen->width() / 2);
     EXPECT_DOUBLE_EQ(main.preloaderScreen->y, 262.5 - main.preloaderScreen->height() / 2);
-    // The preloader's art spans the margins, -175 to 875 on the stage.
-    EXPECT_DOUBLE_EQ(main.preloaderScreen->x, -175);
+    // The preloader's art spans the margins of any screen from 5:4 to 21:9: x -270 to 970,
+    // y -30 to 555 on the stage.
+    EXPECT_DOUBLE_EQ(main.preloaderScreen->x, -270);
+    EXPECT_DOUBLE_EQ(main.preloaderScreen->y, -30);
     EXPECT_FALSE(bar().visible);
     EXPECT_GE(bar().totalFrames(), 99);
     EXPECT_NE(app.find("loadingLogo"), nullptr);
@@ -62,10 +64,12 @@ TEST_F(Preloader, WithoutReportsEndsOnThe89thCall) {
     app.frames(1);
     EXPECT_TRUE(ended());
     EXPECT_EQ(bar().currentFrame(), 99);
-    // Through frame 2, which runs nothing of the app's, to the title on frame 3.
+    // Through frame 2, which runs nothing of the app's but still shows the preloader screen, to
+    // the title on frame 3.
     app.frames(1);
     EXPECT_EQ(app.main().currentFrame(), 2);
     EXPECT_EQ(app.main().titleScreen, nullptr);
+    EXPECT_NE(app.find("preloaderScreen"), nullptr);
     app.frames(1);
     EXPECT_EQ(app.main().currentFrame(), 3);
     EXPECT_FALSE(app.main().isPlaying());

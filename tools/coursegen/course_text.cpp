@@ -1,5 +1,7 @@
 #include "course_text.h"
 
+#include "looks.h"
+
 #include <cctype>
 #include <cmath>
 #include <fstream>
@@ -106,8 +108,7 @@ void readLine(CourseText& c, LineReader& r, const std::string& key, int line) {
         c.course = r.whole("course number");
     } else if (key == "theme") {
         c.theme = r.word("theme");
-        if (c.theme != "meadow" && c.theme != "quarry" && c.theme != "city")
-            r.fail("unknown theme \"" + c.theme + "\" (meadow, quarry, city)");
+        if (!findLook(c.theme)) r.fail("unknown theme \"" + c.theme + "\" (" + lookNames() + ")");
     } else if (key == "pieces") {
         c.pieces = r.whole("piece count");
         r.keyword("short");

@@ -15,6 +15,7 @@
 #include "course_art.h"
 #include "course_text.h"
 #include "ground_line.h"
+#include "landmarks.h"
 #include "record_list.h"
 
 namespace fs = std::filesystem;
@@ -52,8 +53,9 @@ int main(int argc, char** argv) {
             src << recordListSource(course, list);
             if (!src) throw CourseError(out.string() + ": cannot write");
             writeCourseArt(course, line, list, root / "art/levels");
-            std::printf("course %2d: %zu records, %d runs, joints within %.2f mm\n", course.course,
-                        list.records.size(), list.runs, list.worstJoint * 1000);
+            std::printf("course %2d: %zu records, %d runs, joints within %.2f mm; %s, %s\n", course.course,
+                        list.records.size(), list.runs, list.worstJoint * 1000, course.theme.c_str(),
+                        landmarkName(course.course));
         }
     } catch (const CourseError& e) {
         std::fprintf(stderr, "%s\n", e.what());
