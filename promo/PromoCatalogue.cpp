@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -66,7 +67,7 @@ int32_t promoDelay(const std::optional<std::string>& text) {
         if (s.empty() || !(std::isdigit(static_cast<unsigned char>(s.front())) || s.front() == '.')) return 0;
         auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
         if (end != s.data() + s.size()) return 0;
-        if (ec == std::errc::result_out_of_range) value = std::abs(value) < 1 ? 0 : std::numeric_limits<double>::infinity();
+        if (ec == std::errc::result_out_of_range) value = std::strtod(std::string(s).c_str(), nullptr);  // 0 or ±huge
     }
     if (negative) value = -value;
     if (std::isnan(value)) return 0;
@@ -81,7 +82,16 @@ std::optional<PromoCatalogue> readPromoCatalogue(std::string_view xml, const Pro
     const pugi::xml_parse_result parsed =
         doc.load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_auto);
     if (!parsed) return std::nullopt;
-    const pugi::xml_node root = doc.document_element();
+    // One document element, and beside it nothing but declarations, comments and instructions.
+    pugi::xml_node root;
+    for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling()) {
+        if (n.type() == pugi::node_element) {
+            if (root) return std::nullopt;
+            root = n;
+        } else if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) {
+            return std::nullopt;
+        }
+    }
     if (!root) return std::nullopt;
 
     const std::string ownId = lower(filter.trackId);
