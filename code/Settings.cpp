@@ -22,7 +22,7 @@ struct Key {
 const Key kKeys[] = {
     {"androidStoreUrl", &Settings::androidStoreUrl, Kind::Address},
     {"iosStoreUrl", &Settings::iosStoreUrl, Kind::Address},
-    {"promoCatalogueUrl", &Settings::promoCatalogueUrl, Kind::Address},
+    {"promoCatalogueHost", &Settings::promoCatalogueHost, Kind::Origin},
     {"siteUrl", &Settings::siteUrl, Kind::Origin},
     {"socialUrl", &Settings::socialUrl, Kind::Address},
     {"portalUrl", &Settings::portalUrl, Kind::Origin},
@@ -50,7 +50,7 @@ Settings Settings::defaults() {
     Settings s;
     s.androidStoreUrl = "https://play.google.com/store/search?q=pub:Brackwen%20Games";
     s.iosStoreUrl = "https://apps.apple.com/developer/brackwen-games/id0000000000";
-    s.promoCatalogueUrl = "https://brackwen.example/promo/catalogue.xml";
+    s.promoCatalogueHost = "https://promo.brackwen.example";
     s.siteUrl = "https://brackwen.example";
     s.socialUrl = "https://social.brackwen.example/brackwengames";
     s.portalUrl = "https://games.brackwen.example";

@@ -16,7 +16,7 @@
 struct Settings {
     std::string androidStoreUrl;   // the Android store's search for the maker's publisher name
     std::string iosStoreUrl;       // the maker's page in the iOS store
-    std::string promoCatalogueUrl; // the promotion catalogue (XML)
+    std::string promoCatalogueHost; // the promotion catalogue's host: scheme and host only
     std::string siteUrl;           // the maker's site: scheme and host only
     std::string socialUrl;         // the maker's social-network page
     std::string portalUrl;         // the games portal that takes score reports: scheme and host only

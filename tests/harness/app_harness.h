@@ -110,6 +110,15 @@ public:
         }
     }
 
+    // n frames as the headless runner plays them with the network in play: before each frame the
+    // HTTP loads in flight finish, so their replies are handled in that frame.
+    void netFrames(int n = 1) {
+        for (int i = 0; i < n; ++i) {
+            runtime_->http().waitIdle();
+            frames(1);
+        }
+    }
+
     // Frames until the app's timeline stands stopped on the title (frame 3); fails the test
     // after maxFrames. Returns the number of frames run.
     int toTitle(int maxFrames = 400) {

@@ -8,7 +8,9 @@
 #include <httplib.h>
 #pragma GCC diagnostic pop
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -28,6 +30,7 @@ public:
         std::string location;      // sent as the Location header (a redirect with status 3xx)
         std::size_t declaredLength = 0;  // more than body.size(): the body is cut short
         bool chunked = false;            // sent in chunks, with no length announced
+        bool held = false;               // answered only once the test calls release(path)
 
         static Route ok(std::string body, std::string type = "text/plain") {
             Route r;
@@ -48,6 +51,7 @@ public:
         Route& delay(int ms) { delayMs = ms; return *this; }
         Route& cutShortOf(std::size_t announced) { declaredLength = announced; return *this; }
         Route& inChunks() { chunked = true; return *this; }
+        Route& heldBack() { held = true; return *this; }
     };
 
     LoopbackServer() {
@@ -58,7 +62,11 @@ public:
         while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));  // stop() needs it
     }
     ~LoopbackServer() {
-        stopping_ = true;
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            stopping_ = true;
+        }
+        releasedCv_.notify_all();
         server_.stop();
         thread_.join();
     }
@@ -75,6 +83,14 @@ public:
     }
     void route(const std::string& path, const std::string& body, const std::string& type = "text/plain") {
         route(path, Route::ok(body, type));
+    }
+    // Lets the held-back replies of this path go.
+    void release(const std::string& path) {
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            released_.push_back(path);
+        }
+        releasedCv_.notify_all();
     }
     std::vector<std::string> requests() const {
         std::lock_guard<std::mutex> lock(m_);
@@ -98,6 +114,12 @@ private:
             res.status = 404;
             res.set_content("not here", "text/plain");
             return;
+        }
+        if (r.held) {
+            std::unique_lock<std::mutex> lock(m_);
+            releasedCv_.wait(lock, [&] {
+                return stopping_ || std::find(released_.begin(), released_.end(), req.path) != released_.end();
+            });
         }
         for (int waited = 0; waited < r.delayMs && !stopping_; waited += 10)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -134,6 +156,8 @@ private:
     mutable std::mutex m_;
     std::map<std::string, Route> routes_;
     std::vector<std::string> requests_;
+    std::vector<std::string> released_;
+    std::condition_variable releasedCv_;
 };
 
 }  // namespace test

@@ -38,7 +38,7 @@ protected:
 
 TEST(SettingsDefaults, AreWellFormedAndOurOwn) {
     const Settings s = Settings::defaults();
-    for (const std::string* url : {&s.androidStoreUrl, &s.iosStoreUrl, &s.promoCatalogueUrl, &s.siteUrl,
+    for (const std::string* url : {&s.androidStoreUrl, &s.iosStoreUrl, &s.promoCatalogueHost, &s.siteUrl,
                                    &s.socialUrl, &s.portalUrl}) {
         EXPECT_TRUE(isWebAddress(*url)) << *url;
         EXPECT_NE(url->find("rackwen"), std::string::npos) << *url;
@@ -102,6 +102,12 @@ TEST(SettingsDefaults, SiteAndPortalAreSchemeAndHostOnly) {
     EXPECT_EQ(Settings::defaults().siteUrl, "https://brackwen.example");
     EXPECT_TRUE(isWebOrigin(Settings::defaults().siteUrl));
     EXPECT_TRUE(isWebOrigin(Settings::defaults().portalUrl));
+    EXPECT_TRUE(isWebOrigin(Settings::defaults().promoCatalogueHost));
+}
+
+TEST_F(SettingsFile, TheCatalogueHostMayNameAPort) {
+    loadSettings(write("host.json", R"({"promoCatalogueHost": "http://127.0.0.1:8080"})"));
+    EXPECT_EQ(Settings::current().promoCatalogueHost, "http://127.0.0.1:8080");
 }
 
 TEST_F(SettingsFile, AnEmptyObjectKeepsTheDefaults) {
@@ -143,6 +149,9 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{"siteWithSlash", "{\"siteUrl\": \"https://brackwen.example/\"}", "\"siteUrl\" must be scheme and host only"},
         Bad{"portalWithPath", "{\"portalUrl\": \"https://games.brackwen.example/api\"}",
             "\"portalUrl\" must be scheme and host only"},
+        Bad{"catalogueWithPath", "{\"promoCatalogueHost\": \"http://127.0.0.1:8080/reclm/mobilegames.xml\"}",
+            "\"promoCatalogueHost\" must be scheme and host only"},
+        Bad{"oldCatalogueKey", "{\"promoCatalogueUrl\": \"https://brackwen.example\"}", "unknown setting"},
         Bad{"siteAndBadKey", "{\"siteUrl\": \"https://x.brackwen.example\", \"nope\": 1}", "unknown setting \"nope\""}),
     [](const auto& info) { return std::string(info.param.name); });
 
