@@ -47,7 +47,7 @@ using Clock = std::chrono::steady_clock;
 void BM_RideRender(benchmark::State& state) {
     HeadlessRide& r = ride();
     const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
-    plat::Renderer renderer;
+    plat::Renderer renderer(0, static_cast<int>(state.range(2)));
     plat::Stage& stage = r.runtime().stage();
     const auto& input = replay();
     size_t frame = input.size();
@@ -91,10 +91,13 @@ void BM_RideRender(benchmark::State& state) {
     state.counters["first_start_ms"] = firstStart;
     state.counters["rides"] = static_cast<double>(rides);
 }
+// Screen size, then compositing threads: 0 as the renderer picks (one), 4 to compare.
 BENCHMARK(BM_RideRender)
-    ->Args({1280, 720})
-    ->Args({1920, 1080})
-    ->Args({2560, 1440})
+    ->Args({1280, 720, 0})
+    ->Args({1920, 1080, 0})
+    ->Args({2560, 1440, 0})
+    ->Args({1920, 1080, 4})
+    ->Args({2560, 1440, 4})
     ->Iterations(1170)
     ->Unit(benchmark::kMillisecond);
 

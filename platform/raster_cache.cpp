@@ -60,41 +60,51 @@ constexpr long kPackFrom = 128 * 128;
 
 // Rasterises w x h pixels with paint(cairo_t*); keeps them plain or packed, whichever is
 // smaller (small ones plain). Fully transparent: no pixels at all.
+thread_local std::vector<uint32_t> scratch;  // this thread's painting space
+
+// Paints w x h pixels with paint(cairo_t*) into this thread's scratch space; returns them.
 template <class Paint>
-RasterCache::Entry rasterise(int w, int h, Paint paint) {
-    RasterCache::Entry e;
-    e.w = w;
-    e.h = h;
-    // Painted in this thread's scratch space (a tile at most), kept at its exact size.
-    thread_local std::vector<uint32_t> scratch;
+const uint32_t* paintScratch(int w, int h, Paint paint) {
     const size_t n = static_cast<size_t>(w) * h;
     if (scratch.size() < n) scratch.resize(n);
     std::fill_n(scratch.begin(), n, 0u);
-    const std::span<uint32_t> px(scratch.data(), n);
     // Cairo's ARGB32 is premultiplied 0xAARRGGBB words; its stride for it is four bytes a pixel.
-    cairo_surface_t* surf = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(px.data()),
+    cairo_surface_t* surf = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(scratch.data()),
                                                                 CAIRO_FORMAT_ARGB32, w, h, w * 4);
     cairo_t* cr = cairo_create(surf);
     paint(cr);
     cairo_destroy(cr);
     cairo_surface_flush(surf);
     cairo_surface_destroy(surf);
+    return scratch.data();
+}
+
+// An entry of w x h pixels, rows `stride` apart, kept plain or packed, whichever is smaller
+// (small ones plain), at its exact size. Fully transparent: no pixels at all.
+RasterCache::Entry entryOf(const uint32_t* px, int w, int h, int stride) {
+    RasterCache::Entry e;
+    e.w = w;
+    e.h = h;
     uint32_t all = 0xffffffffu, any = 0;
-    for (uint32_t p : px) {
-        all &= p;
-        any |= p;
-    }
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t p = px[static_cast<size_t>(y) * stride + x];
+            all &= p;
+            any |= p;
+        }
     if (any == 0) return e;  // fully transparent: nothing to draw, remembered as such
     e.opaque = (all >> 24) == 255;
+    const size_t plainBytes = static_cast<size_t>(w) * h * 4;
     if (static_cast<long>(w) * h >= kPackFrom) {
-        PackedPixels packed = pack(px.data(), w, h, w);
-        if (packed.bytes() * 2 < px.size() * 4) {
+        PackedPixels packed = pack(px, w, h, stride);
+        if (packed.bytes() * 2 < plainBytes) {
             e.packed = std::move(packed);
             e.isPacked = true;
             return e;
         }
     }
-    e.px.assign(px.begin(), px.end());
+    e.px.resize(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y) std::copy_n(px + static_cast<size_t>(y) * stride, w, e.px.data() + static_cast<size_t>(y) * w);
     return e;
 }
 
@@ -126,17 +136,36 @@ void RasterCache::rasterSize(const Drawing& d, const RasterScale& s, int* w, int
     *h = static_cast<int>(std::ceil(vb.height * s.sy - 1e-9));
 }
 
-RasterCache::Entry RasterCache::rasteriseTile(const Drawing& d, const RasterScale& s, int tx, int ty) {
+RasterCache::Entry RasterCache::rasteriseTile(const Drawing& d, const RasterScale& s, int tx, int ty, bool ownCopy) {
+    std::vector<Entry> one;
+    rasteriseTiles(d, s, tx, ty, 1, 1, ownCopy, &one);
+    return std::move(one.front());
+}
+
+void RasterCache::rasteriseTiles(const Drawing& d, const RasterScale& s, int tx0, int ty0, int nx, int ny, bool ownCopy,
+                                 std::vector<Entry>* out) {
     int fullW, fullH;
     rasterSize(d, s, &fullW, &fullH);
-    const int tw = std::min(kTile, fullW - tx * kTile), th = std::min(kTile, fullH - ty * kTile);
-    if (tw <= 0 || th <= 0) return {};
+    const int x0 = tx0 * kTile, y0 = ty0 * kTile;
+    const int w = std::min(nx * kTile, fullW - x0), h = std::min(ny * kTile, fullH - y0);
+    out->assign(static_cast<size_t>(nx) * ny, Entry{});
+    if (w <= 0 || h <= 0) return;
     const Rect vb = d.bounds();
-    return rasterise(tw, th, [&](cairo_t* cr) {
-        cairo_translate(cr, -tx * kTile, -ty * kTile);
+    const uint32_t* px = paintScratch(w, h, [&](cairo_t* cr) {
+        cairo_translate(cr, -x0, -y0);
         cairo_scale(cr, s.sx, s.sy);
-        d.paint(cr, vb.width, vb.height);
+        if (ownCopy)
+            d.paintOwnCopy(cr, vb.width, vb.height);
+        else
+            d.paint(cr, vb.width, vb.height);
     });
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i) {
+            const int tw = std::min(kTile, w - i * kTile), th = std::min(kTile, h - j * kTile);
+            if (tw > 0 && th > 0)
+                (*out)[static_cast<size_t>(j) * nx + i] =
+                    entryOf(px + static_cast<size_t>(j) * kTile * w + i * kTile, tw, th, w);
+        }
 }
 
 void RasterCache::added(const Entry& e, bool rasterised) {
@@ -149,7 +178,7 @@ Raster RasterCache::drawingTile(const Drawing& d, const RasterScale& s, int tx, 
     const TileKey key = keyOf(d, s, tx, ty);
     auto it = tiles_.find(key);
     if (it == tiles_.end()) {
-        it = tiles_.emplace(key, rasteriseTile(d, s, tx, ty)).first;
+        it = tiles_.emplace(key, rasteriseTile(d, s, tx, ty, false)).first;
         added(it->second, it->second.w > 0);
         if (s.exact) {
             auto& known = exactScales_[d.id()];
@@ -193,7 +222,6 @@ void RasterCache::prepare(const std::vector<TileRequest>& tiles, int threads) {
         }
         it = next;
     }
-    // One drawing's tiles stay on one thread (a parsed drawing is not painted by two at once).
     std::sort(missing.begin(), missing.end(), [](const TileRequest* a, const TileRequest* b) {
         return a->drawing->id() < b->drawing->id();
     });
@@ -203,27 +231,64 @@ void RasterCache::prepare(const std::vector<TileRequest>& tiles, int threads) {
                                          keyOf(*b->drawing, b->scale, b->tx, b->ty);
                               }),
                   missing.end());
-    std::vector<std::pair<size_t, size_t>> groups;  // [first, last) of one drawing
-    for (size_t i = 0; i < missing.size();) {
-        size_t j = i + 1;
-        while (j < missing.size() && missing[j]->drawing == missing[i]->drawing) ++j;
-        groups.emplace_back(i, j);
-        i = j;
-    }
-    // Largest groups first, so that the threads finish together.
-    std::sort(groups.begin(), groups.end(), [](auto a, auto b) { return a.second - a.first > b.second - b.first; });
     for (const TileRequest* r : missing) art::ensureParsed(*r->drawing);
+#if defined(__GLIBC__)
+    // Painting space and other large temporaries straight from the system and back to it, not
+    // left in the threads' heaps (glibc would raise this threshold after the first such free).
+    static const bool fixedThreshold = mallopt(M_MMAP_THRESHOLD, 256 << 10) != 0;
+    (void)fixedThreshold;
+#endif
+    // Painted in chunks of tiles (a drawing is painted whole for each piece, so fewer, larger
+    // pieces cost less), each chunk by whichever thread is free. The workers paint with parses
+    // of their own, so that one large drawing is shared out too.
+    struct Chunk {
+        const TileRequest* first;
+        int tx, ty;
+        std::vector<size_t> tiles;  // indices into missing
+    };
+    std::vector<Chunk> chunks;
+    for (size_t i = 0; i < missing.size(); ++i) {
+        const TileRequest& r = *missing[i];
+        const int cx = r.tx / kChunk * kChunk, cy = r.ty / kChunk * kChunk;
+        if (chunks.empty() || chunks.back().first->drawing != r.drawing ||
+            keyOf(*chunks.back().first->drawing, chunks.back().first->scale, chunks.back().tx, chunks.back().ty) !=
+                keyOf(*r.drawing, r.scale, cx, cy)) {
+            // Same drawing and scale, same chunk: requests were sorted, look back a little.
+            bool found = false;
+            for (auto c = chunks.rbegin(); c != chunks.rend() && c->first->drawing == r.drawing; ++c)
+                if (c->tx == cx && c->ty == cy && c->first->scale.kx == r.scale.kx && c->first->scale.ky == r.scale.ky &&
+                    c->first->scale.exact == r.scale.exact) {
+                    c->tiles.push_back(i);
+                    found = true;
+                    break;
+                }
+            if (!found) chunks.push_back({&r, cx, cy, {i}});
+        } else {
+            chunks.back().tiles.push_back(i);
+        }
+    }
     std::vector<Entry> done(missing.size());
     std::atomic<size_t> next{0};
-    auto work = [&] {
-        for (size_t g; (g = next.fetch_add(1)) < groups.size();)
-            for (size_t i = groups[g].first; i < groups[g].second; ++i)
-                done[i] = rasteriseTile(*missing[i]->drawing, missing[i]->scale, missing[i]->tx, missing[i]->ty);
+    auto work = [&](bool ownCopy) {
+        std::vector<Entry> painted;
+        for (size_t c; (c = next.fetch_add(1)) < chunks.size();) {
+            const Chunk& ch = chunks[c];
+            int lo = ch.tx + kChunk, hi = ch.tx, top = ch.ty + kChunk, bottom = ch.ty;
+            for (size_t i : ch.tiles) {
+                lo = std::min(lo, missing[i]->tx);
+                hi = std::max(hi, missing[i]->tx + 1);
+                top = std::min(top, missing[i]->ty);
+                bottom = std::max(bottom, missing[i]->ty + 1);
+            }
+            rasteriseTiles(*ch.first->drawing, ch.first->scale, lo, top, hi - lo, bottom - top, ownCopy, &painted);
+            for (size_t i : ch.tiles)
+                done[i] = std::move(painted[static_cast<size_t>(missing[i]->ty - top) * (hi - lo) + (missing[i]->tx - lo)]);
+        }
     };
-    const int n = std::clamp(threads, 1, static_cast<int>(std::max<size_t>(groups.size(), 1)));
+    const int n = std::clamp(threads, 1, static_cast<int>(std::max<size_t>(chunks.size(), 1)));
     std::vector<std::thread> pool;
-    for (int t = 1; t < n; ++t) pool.emplace_back(work);
-    work();
+    for (int t = 1; t < n; ++t) pool.emplace_back(work, true);
+    work(false);
     for (std::thread& t : pool) t.join();
     for (size_t i = 0; i < missing.size(); ++i) {
         const TileRequest& r = *missing[i];
@@ -237,6 +302,7 @@ void RasterCache::prepare(const std::vector<TileRequest>& tiles, int threads) {
                 known.emplace_back(r.scale.kx, r.scale.ky);
         }
     }
+    scratch = {};
 #if defined(__GLIBC__)
     // The dropped rasters and the threads' scratch space go back to the system.
     if (!missing.empty()) malloc_trim(0);

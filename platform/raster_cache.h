@@ -111,7 +111,12 @@ private:
         size_t operator()(const TileKey& k) const;
     };
     static TileKey keyOf(const Drawing& d, const RasterScale& s, int tx, int ty);
-    static Entry rasteriseTile(const Drawing& d, const RasterScale& s, int tx, int ty);
+    // ownCopy: painted with the calling thread's own parse of the drawing.
+    static Entry rasteriseTile(const Drawing& d, const RasterScale& s, int tx, int ty, bool ownCopy);
+    // nx x ny tiles from (tx, ty) painted at once, row by row into out.
+    static void rasteriseTiles(const Drawing& d, const RasterScale& s, int tx, int ty, int nx, int ny, bool ownCopy,
+                               std::vector<Entry>* out);
+    static constexpr int kChunk = 4;  // tiles along each side of a chunk painted at once
     void added(const Entry& e, bool rasterised);
     void erase(std::unordered_map<TileKey, Entry, TileHash>::iterator it);
 

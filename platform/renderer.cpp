@@ -22,7 +22,9 @@ ShowAll ShowAll::fit(double stageW, double stageH, double screenW, double screen
 
 Renderer::Renderer(size_t budgetBytes, int threads)
     : cache_(budgetBytes > 0 ? budgetBytes : budgetFor(0, 0)),
-      pool_(threads > 0 ? threads : BandPool::automatic()),
+      // One thread: composing packed rasters 1:1 costs as much CPU on one as on four (measured
+      // with bench_ride_render) and holds 30 fps with room to spare up to 2560 x 1440.
+      pool_(threads > 0 ? threads : 1),
       budget_(budgetBytes) {}
 
 Renderer::~Renderer() = default;

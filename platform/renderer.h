@@ -28,7 +28,8 @@ struct ShowAll {
 class Renderer {
 public:
     // budgetBytes bounds the raster cache (0: sized from the screen's area); threads compose
-    // bands of the frame (0: as the machine suits).
+    // bands of the frame (0: the calling thread alone). The course start's rasterisation
+    // always uses several.
     explicit Renderer(size_t budgetBytes = 0, int threads = 0);
     ~Renderer();
     Renderer(const Renderer&) = delete;
