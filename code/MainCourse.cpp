@@ -125,6 +125,8 @@ void Main::initiateGame(double level) {
     stage.addEventListener(plat::EventType::KEY_UP, this, &Main::keyReleased_handler);
 
     addEventListener(plat::EventType::ENTER_FRAME, this, &Main::Update);
+    // The course, its overlays and its result screens are rasterised now, not during the ride.
+    stage.prepareArt({"Pauza", "ExitPopup", "Win", "Lost", "Congratulations"});
 
     if (soundOn) {
         idleSndIsPlaying = true;

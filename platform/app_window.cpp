@@ -1,11 +1,16 @@
 // The window front end: an SDL window, frames at the stage's frame rate on the real clock,
 // drawing after each frame and on immediate-redraw requests. Frames are composed on the CPU and
-// shown through one streaming texture.
+// presented the cheapest way the machine offers: through one streaming texture of SDL's
+// accelerated renderer on a real GPU, else copied straight into the window's surface (an
+// OpenGL that rasterises on the CPU only adds a second copy and its own work).
 #include <SDL.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <iostream>
+#include <string>
 
 #include "platform/app_front.h"
 #include "platform/art_library.h"
@@ -27,7 +32,7 @@ public:
         if (texture_) SDL_DestroyTexture(texture_);
         for (SDL_Cursor* c : {arrow_, hand_})
             if (c) SDL_FreeCursor(c);
-        SDL_DestroyRenderer(sdl_);
+        if (sdl_) SDL_DestroyRenderer(sdl_);
         SDL_DestroyWindow(window_);
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     }
@@ -92,13 +97,25 @@ public:
 private:
     void draw(Runtime& rt, SdlInput& input) {
         int w = 0, h = 0, ww = 0, wh = 0;
-        SDL_GetRendererOutputSize(sdl_, &w, &h);
         SDL_GetWindowSize(window_, &ww, &wh);
+        SDL_Surface* surface = nullptr;
+        if (sdl_) {
+            SDL_GetRendererOutputSize(sdl_, &w, &h);
+        } else {
+            surface = SDL_GetWindowSurface(window_);
+            if (!surface) return;
+            w = surface->w;
+            h = surface->h;
+        }
         const ShowAll fit = ShowAll::fit(rt.stage().stageWidth, rt.stage().stageHeight, w, h);
         input.setView(fit, ww > 0 ? double(w) / ww : 1.0, w, h);
         renderer_->draw(rt.stage(), w, h);
         const FrameBuffer& frame = renderer_->frame();
         if (frame.width() <= 0 || frame.height() <= 0) return;
+        if (surface) {
+            present(surface, frame);
+            return;
+        }
         if (!texture_ || textureW_ != frame.width() || textureH_ != frame.height()) {
             if (texture_) SDL_DestroyTexture(texture_);
             texture_ = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, frame.width(),
@@ -113,9 +130,26 @@ private:
         SDL_RenderPresent(sdl_);
     }
 
+    void present(SDL_Surface* surface, const FrameBuffer& frame) {
+        const Uint32 format = surface->format->format;
+        if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+        if (format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888) {
+            // The frame is opaque, so 0xAARRGGBB words are these formats as they stand.
+            const size_t bytes = static_cast<size_t>(frame.width()) * 4;
+            for (int y = 0; y < frame.height(); ++y)
+                std::memcpy(static_cast<char*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch,
+                            frame.data() + static_cast<size_t>(y) * frame.width(), bytes);
+        } else {
+            SDL_ConvertPixels(frame.width(), frame.height(), SDL_PIXELFORMAT_ARGB8888, frame.data(), frame.width() * 4,
+                              format, surface->pixels, surface->pitch);
+        }
+        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+        SDL_UpdateWindowSurface(window_);
+    }
+
     AppOptions opt_;
     SDL_Window* window_;
-    SDL_Renderer* sdl_;
+    SDL_Renderer* sdl_;  // null: frames go to the window's surface
     ScreenInfo screen_;
     std::unique_ptr<Renderer> renderer_;
     SDL_Texture* texture_ = nullptr;  // the composed frame
@@ -130,6 +164,37 @@ bool hasDisplay() {
         return s && *s;
     };
     return set("DISPLAY") || set("WAYLAND_DISPLAY");
+}
+
+bool gpuDevicePresent() {
+#if defined(__linux__)
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/dev/dri", ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("card", 0) == 0 || name.rfind("renderD", 0) == 0) return true;
+    }
+    return false;
+#else
+    return true;
+#endif
+}
+
+// Whether SDL's accelerated renderer draws on the CPU after all: its own software renderer, or
+// OpenGL on a software rasteriser (llvmpipe, softpipe, swrast).
+bool rendersOnCpu(SDL_Renderer* renderer, std::string* what) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
+    *what = info.name ? info.name : "?";
+    if (info.flags & SDL_RENDERER_SOFTWARE) return true;
+    if (std::strncmp(what->c_str(), "opengl", 6) != 0) return false;
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto glGetString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = glGetString ? glGetString(0x1F01 /* GL_RENDERER */) : nullptr;
+    if (!name) return false;
+    *what += std::string(" on ") + reinterpret_cast<const char*>(name);
+    for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+        if (std::strstr(reinterpret_cast<const char*>(name), soft)) return true;
+    return false;
 }
 
 }  // namespace
@@ -151,13 +216,29 @@ std::unique_ptr<FrontEnd> makeWindowFrontEnd(const AppOptions& opt, std::string*
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return nullptr;
     }
-    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer) {
-        *error = std::string("cannot draw in the window: ") + SDL_GetError();
-        SDL_DestroyWindow(window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-        return nullptr;
+    // BRACKWEN_PRESENT=surface or =renderer overrides the choice (for measuring).
+    const char* forced = std::getenv("BRACKWEN_PRESENT");
+    const std::string present = forced ? forced : "";
+    // Without a GPU driver (no DRM device) SDL's OpenGL could only be a software one: not even
+    // loaded then, which also spares its large libraries' memory.
+    const bool noGpu = present != "renderer" && !gpuDevicePresent();
+    SDL_Renderer* renderer =
+        present == "surface" || noGpu ? nullptr : SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    std::string what;
+    if (renderer && present != "renderer" && rendersOnCpu(renderer, &what)) {
+        SDL_DestroyRenderer(renderer);
+        renderer = nullptr;
+    }
+    // The window's own surface, not one that SDL would show through its renderer again.
+    if (!renderer) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (!renderer && !SDL_GetWindowSurface(window)) {
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+        if (!renderer) {
+            *error = std::string("cannot draw in the window: ") + SDL_GetError();
+            SDL_DestroyWindow(window);
+            SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+            return nullptr;
+        }
     }
     ScreenInfo screen;
     screen.width = opt.screenW;

@@ -1,12 +1,41 @@
 // Drawings: SVG files parsed with librsvg, once, by whichever thread gets to them first.
 #include "platform/art_drawing.h"
 
+#include <unordered_map>
+
 #include <cairo.h>
 #include <librsvg/rsvg.h>
 
 #include "platform/regular_file.h"
 
 namespace plat {
+
+namespace art {
+namespace {
+std::string parse(const Drawing& d, RsvgHandle** out, Rect* viewBox);
+}
+}  // namespace art
+
+namespace {
+
+// One thread's own parses of drawings, released when the thread ends.
+struct ThreadCopies {
+    std::unordered_map<uint64_t, RsvgHandle*> handles;
+    ~ThreadCopies() {
+        for (auto& [id, h] : handles)
+            if (h) g_object_unref(h);
+    }
+};
+
+bool render(RsvgHandle* handle, void* cairoContext, double width, double height) {
+    RsvgRectangle viewport{0, 0, width, height};
+    GError* err = nullptr;
+    bool ok = rsvg_handle_render_document(handle, static_cast<cairo_t*>(cairoContext), &viewport, &err);
+    if (err) g_error_free(err);
+    return ok;
+}
+
+}  // namespace
 
 Drawing::Drawing(std::filesystem::path file, uint64_t id)
     : file_(std::move(file)), id_(id), state_(std::make_unique<State>()) {}
@@ -23,11 +52,19 @@ Rect Drawing::bounds() const {
 bool Drawing::paint(void* cairoContext, double width, double height) const {
     art::ensureParsed(*this);
     if (state_->status.load() != State::READY || width <= 0 || height <= 0) return false;
-    RsvgRectangle viewport{0, 0, width, height};
-    GError* err = nullptr;
-    bool ok = rsvg_handle_render_document(state_->handle, static_cast<cairo_t*>(cairoContext), &viewport, &err);
-    if (err) g_error_free(err);
-    return ok;
+    return render(state_->handle, cairoContext, width, height);
+}
+
+bool Drawing::paintOwnCopy(void* cairoContext, double width, double height) const {
+    art::ensureParsed(*this);
+    if (state_->status.load() != State::READY || width <= 0 || height <= 0) return false;
+    thread_local ThreadCopies copies;
+    auto [it, fresh] = copies.handles.try_emplace(id_, nullptr);
+    if (fresh) {
+        Rect vb;
+        if (!art::parse(*this, &it->second, &vb).empty()) it->second = nullptr;
+    }
+    return it->second ? render(it->second, cairoContext, width, height) : paint(cairoContext, width, height);
 }
 
 namespace art {

@@ -32,6 +32,9 @@ public:
     // Paints the drawing so that its viewBox maps onto (0, 0, width, height) of the cairo
     // context (a cairo_t*); false when the drawing could not be parsed.
     bool paint(void* cairoContext, double width, double height) const;
+    // The same with a parse of the drawing that belongs to the calling thread (made on its first
+    // use there, gone when the thread ends), so that several threads can paint it at once.
+    bool paintOwnCopy(void* cairoContext, double width, double height) const;
 
     struct State;
     explicit Drawing(std::filesystem::path file, uint64_t id);

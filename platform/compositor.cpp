@@ -55,6 +55,11 @@ BRACKWEN_KERNEL void overRowAlpha(uint32_t* __restrict d, const uint32_t* __rest
     for (int i = 0; i < n; ++i) d[i] = over(d[i], scale(s[i], alpha));
 }
 
+BRACKWEN_KERNEL void fillRow(uint32_t* __restrict d, int n, uint32_t s) {
+    const uint32_t inv = 255 - (s >> 24);
+    for (int i = 0; i < n; ++i) d[i] = s + scale(d[i], inv);
+}
+
 // Positions in 16.16 fixed point: u, v of the first pixel's centre relative to the source, du,
 // dv per pixel. The caller keeps every position inside the source (see kMaxFixed).
 constexpr int kMaxFixed = 16384;
@@ -109,6 +114,131 @@ void blendAt(FrameBuffer& dst, const Pixels& src, int x, int y, int alpha, const
             overRow(d, s, n);
         else
             overRowAlpha(d, s, n, a);
+    }
+}
+
+namespace {
+
+enum RunKind : uint32_t { kSkip = 0, kFill = 1, kLiteral = 2, kOpaqueLiteral = 3 };
+constexpr uint32_t kLengthMask = (1u << 30) - 1;
+constexpr int kMinRun = 4;  // identical pixels worth a run of their own
+
+}  // namespace
+
+PackedPixels pack(const uint32_t* px, int w, int h, int stride) {
+    PackedPixels out;
+    out.width = std::max(0, w);
+    out.height = std::max(0, h);
+    // Built in this thread's scratch space, then copied at its exact size: no growth left over.
+    thread_local PackedPixels p;
+    p.words.clear();
+    p.rows.clear();
+    for (int y = 0; y < out.height; ++y) {
+        p.rows.push_back(static_cast<uint32_t>(p.words.size()));
+        const uint32_t* row = px + static_cast<size_t>(y) * stride;
+        int pendingSkip = 0;  // transparent runs at the end of a row are left out
+        auto flushSkip = [&] {
+            if (pendingSkip > 0) p.words.push_back(kSkip << 30 | static_cast<uint32_t>(pendingSkip));
+            pendingSkip = 0;
+        };
+        auto runAt = [&](int i) {
+            int j = i + 1;
+            while (j < w && row[j] == row[i]) ++j;
+            return j - i;
+        };
+        int i = 0;
+        while (i < w) {
+            const int run = runAt(i);
+            if (row[i] == 0) {
+                pendingSkip += run;
+                i += run;
+                continue;
+            }
+            flushSkip();
+            if (run >= kMinRun) {
+                p.words.push_back(kFill << 30 | static_cast<uint32_t>(run));
+                p.words.push_back(row[i]);
+                i += run;
+                continue;
+            }
+            // Literal pixels up to the next run, transparency or change of opacity.
+            const bool opaque = (row[i] >> 24) == 255;
+            int j = i;
+            while (j < w && row[j] != 0 && ((row[j] >> 24) == 255) == opaque && (j == i || runAt(j) < kMinRun)) ++j;
+            p.words.push_back((opaque ? kOpaqueLiteral : kLiteral) << 30 | static_cast<uint32_t>(j - i));
+            p.words.insert(p.words.end(), row + i, row + j);
+            i = j;
+        }
+    }
+    p.rows.push_back(static_cast<uint32_t>(p.words.size()));
+    out.words.assign(p.words.begin(), p.words.end());
+    out.rows.assign(p.rows.begin(), p.rows.end());
+    return out;
+}
+
+std::vector<uint32_t> unpack(const PackedPixels& p) {
+    std::vector<uint32_t> out(static_cast<size_t>(p.width) * p.height, 0);
+    for (int y = 0; y < p.height; ++y) {
+        uint32_t* d = out.data() + static_cast<size_t>(y) * p.width;
+        const uint32_t* w = p.words.data() + p.rows[y];
+        const uint32_t* end = p.words.data() + p.rows[y + 1];
+        int pos = 0;
+        while (w < end) {
+            const uint32_t kind = *w >> 30, len = *w & kLengthMask;
+            ++w;
+            if (kind == kFill)
+                std::fill_n(d + pos, len, *w++);
+            else if (kind != kSkip) {
+                std::copy_n(w, len, d + pos);
+                w += len;
+            }
+            pos += static_cast<int>(len);
+        }
+    }
+    return out;
+}
+
+void blendPacked(FrameBuffer& dst, const PackedPixels& src, int x, int y, int alpha, const Clip& clip) {
+    if (alpha <= 0 || src.width <= 0 || src.height <= 0) return;
+    const Clip c = within(dst, clip);
+    const int lo = std::max(x, c.x0) - x, hi = std::min(x + src.width, c.x1) - x;
+    const int y0 = std::max(y, c.y0), y1 = std::min(y + src.height, c.y1);
+    if (lo >= hi || y0 >= y1) return;
+    const uint32_t a = static_cast<uint32_t>(std::min(alpha, 255));
+    for (int row = y0; row < y1; ++row) {
+        uint32_t* const base = dst.row(row);  // raster x r is base[x + r]; only [lo, hi) is touched
+        const uint32_t* w = src.words.data() + src.rows[row - y];
+        const uint32_t* end = src.words.data() + src.rows[row - y + 1];
+        int pos = 0;
+        while (w < end && pos < hi) {
+            const uint32_t kind = *w >> 30;
+            const int len = static_cast<int>(*w & kLengthMask);
+            ++w;
+            const int s0 = std::max(pos, lo), s1 = std::min(pos + len, hi);
+            if (kind == kFill) {
+                if (s0 < s1) {
+                    const uint32_t px = a == 255 ? *w : scale(*w, a);
+                    if ((px >> 24) == 255)
+                        std::fill_n(base + x + s0, s1 - s0, px);
+                    else
+                        fillRow(base + x + s0, s1 - s0, px);
+                }
+                ++w;
+            } else if (kind != kSkip) {
+                if (s0 < s1) {
+                    const uint32_t* s = w + (s0 - pos);
+                    uint32_t* d = base + x + s0;
+                    if (a == 255 && kind == kOpaqueLiteral)
+                        std::memcpy(d, s, static_cast<size_t>(s1 - s0) * 4);
+                    else if (a == 255)
+                        overRow(d, s, s1 - s0);
+                    else
+                        overRowAlpha(d, s, s1 - s0, a);
+                }
+                w += len;
+            }
+            pos += len;
+        }
     }
 }
 

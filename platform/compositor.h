@@ -1,6 +1,6 @@
 // Software compositing into one ARGB32 frame buffer: premultiplied "over" of cached rasters,
-// 1:1 at integer offsets (the common case) or through an affine map with nearest or bilinear
-// sampling. Needs no GPU and no SDL.
+// 1:1 at integer offsets (the common case, from plain or run-length packed pixels) or through an
+// affine map with nearest or bilinear sampling. Needs no GPU and no SDL.
 #pragma once
 
 #include <condition_variable>
@@ -20,6 +20,20 @@ struct Pixels {
     int width = 0, height = 0, stride = 0;
     bool opaque = false;  // every pixel has alpha 255
 };
+
+// Pixels packed in runs, row by row: flat colour and transparency (most of drawn art) cost a
+// word or two a run instead of a word a pixel. Composed only 1:1.
+struct PackedPixels {
+    int width = 0, height = 0;
+    std::vector<uint32_t> words;  // runs: a header (kind << 30 | length), then its pixels
+    std::vector<uint32_t> rows;   // where each row's runs start in words; height + 1 entries
+    size_t bytes() const { return (words.capacity() + rows.capacity()) * 4; }
+};
+
+// Packs w x h premultiplied pixels, rows `stride` words apart.
+PackedPixels pack(const uint32_t* px, int w, int h, int stride);
+// The plain pixels back (w x h words).
+std::vector<uint32_t> unpack(const PackedPixels& p);
 
 class FrameBuffer {
 public:
@@ -47,6 +61,9 @@ enum class Sampling { Nearest, Bilinear };
 
 // Source over destination with the source's top left pixel at (x, y); alpha 0..255 scales it.
 void blendAt(FrameBuffer& dst, const Pixels& src, int x, int y, int alpha, const Clip& clip);
+
+// The same for packed pixels.
+void blendPacked(FrameBuffer& dst, const PackedPixels& src, int x, int y, int alpha, const Clip& clip);
 
 // Source over destination through an affine map. The source is the part [ox, ox + width) x
 // [oy, oy + height) of a raster space whose point (u, v) is shown at m * (u, v): pieces of one

@@ -223,6 +223,7 @@ public:
         const Drawing* drawing = nullptr;  // the symbol's own drawing under its children
     };
     void setTimeline(std::shared_ptr<const Timeline> tl);  // builds frame 1's children
+    const Timeline* timeline() const { return timeline_.get(); }
     const Drawing* drawing() const override;
     Rect localBounds() const override;
     Rect contentRect() const override;  // the symbol's own drawing (its viewBox), if any
@@ -294,10 +295,27 @@ public:
     // Ask for an immediate redraw after the current event.
     void invalidate() { redrawRequested_ = true; }
     bool takeRedrawRequest() { bool r = redrawRequested_; redrawRequested_ = false; return r; }
+    // Ask the renderer to make ready, before its next frame, everything the stage can show as
+    // it stands (every frame of every clip, hidden objects too) and the named symbols as shown
+    // at the stage's scale (screens still to come), so that the frames after it rasterise
+    // nothing; what else it keeps goes.
+    void prepareArt(std::vector<std::string> symbols = {}) {
+        prepareRequested_ = true;
+        prepareSymbols_ = std::move(symbols);
+    }
+    bool takePrepareRequest(std::vector<std::string>* symbols) {
+        if (!prepareRequested_) return false;
+        prepareRequested_ = false;
+        *symbols = std::move(prepareSymbols_);
+        prepareSymbols_.clear();
+        return true;
+    }
 
 private:
     double frameRate_ = 30;
     bool redrawRequested_ = false;
+    bool prepareRequested_ = false;
+    std::vector<std::string> prepareSymbols_;
 };
 
 // The word for a kind of display object in art errors.

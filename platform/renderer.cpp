@@ -21,14 +21,32 @@ ShowAll ShowAll::fit(double stageW, double stageH, double screenW, double screen
 }
 
 Renderer::Renderer(size_t budgetBytes, int threads)
-    : cache_(budgetBytes), pool_(threads > 0 ? threads : BandPool::automatic()) {}
+    : cache_(budgetBytes > 0 ? budgetBytes : budgetFor(0, 0)),
+      // One thread: composing packed rasters 1:1 costs as much CPU on one as on four (measured
+      // with bench_ride_render) and holds 30 fps with room to spare up to 2560 x 1440.
+      pool_(threads > 0 ? threads : 1),
+      budget_(budgetBytes) {}
 
 Renderer::~Renderer() = default;
+
+size_t Renderer::budgetFor(int screenW, int screenH) {
+    // Packed course art takes a few screens' worth of plain pixels; this leaves room for
+    // several times what today's longest course needs, and never less than 64 MB.
+    const size_t screen = static_cast<size_t>(std::max(0, screenW)) * std::max(0, screenH) * 4;
+    return std::max<size_t>(64u << 20, 24 * screen);
+}
+
+void Renderer::draw(Stage& stage, int screenW, int screenH) {
+    std::vector<std::string> symbols;
+    if (stage.takePrepareRequest(&symbols)) prepare(stage, screenW, screenH, symbols);
+    draw(static_cast<const Stage&>(stage), screenW, screenH);
+}
 
 void Renderer::draw(const Stage& stage, int screenW, int screenH) {
     screenW_ = std::max(0, screenW);
     screenH_ = std::max(0, screenH);
     if (frame_.width() != screenW_ || frame_.height() != screenH_) frame_.resize(screenW_, screenH_);
+    if (budget_ == 0) cache_.setBudget(budgetFor(screenW_, screenH_));
     const ShowAll fit = ShowAll::fit(stage.stageWidth, stage.stageHeight, screenW_, screenH_);
     cache_.setBaseScale(fit.scale);
     cache_.beginFrame();
@@ -48,7 +66,9 @@ void Renderer::draw(const Stage& stage, int screenW, int screenH) {
 void Renderer::compose(const Clip& clip) {
     for (int y = clip.y0; y < clip.y1; ++y) std::fill_n(frame_.row(y) + clip.x0, clip.x1 - clip.x0, background_);
     for (const Op& op : ops_) {
-        if (op.mapped)
+        if (op.packed)
+            blendPacked(frame_, *op.packed, op.x, op.y, op.alpha, clip);
+        else if (op.mapped)
             blendMapped(frame_, op.pixels, op.x, op.y, op.m, op.alpha, op.sampling, clip);
         else
             blendAt(frame_, op.pixels, op.x, op.y, op.alpha, clip);
@@ -86,30 +106,35 @@ void axisScales(const Matrix& m, double* sx, double* sy) {
 constexpr double kMinScale = 1e-4;
 constexpr double kMaxRaster = 32768;  // raster pixels along an axis
 
-int clampBucket(const RasterCache& cache, double scale, double extent) {
-    int b = cache.bucketOf(scale);
-    while (b > -200 && extent * cache.rasterScale(b) > kMaxRaster) --b;
-    return b;
-}
-
 // Screen edges are rounded, not origin and size, so that neighbouring tiles meet without a gap.
 int edge(double v) { return static_cast<int>(std::floor(v + 0.5)); }
 
 }  // namespace
 
+bool Renderer::rasterOf(const Drawing& d, const Matrix& m, RasterScale* s, Matrix* rasterToScreen) {
+    const Rect vb = d.bounds();
+    if (vb.isEmpty()) return false;
+    double sx, sy;
+    axisScales(m, &sx, &sy);
+    if (sx < kMinScale || sy < kMinScale) return false;
+    // Within the raster size limit.
+    const double fit = std::min({1.0, kMaxRaster / (vb.width * sx), kMaxRaster / (vb.height * sy)});
+    *s = cache_.scaleFor(d, sx * fit, sy * fit);
+    // Raster pixel (u, v) shows local point (vb.x + u / sx, vb.y + v / sy).
+    *rasterToScreen = m * Matrix{1 / s->sx, 0, 0, 1 / s->sy, vb.x, vb.y};
+    return true;
+}
+
 void Renderer::drawDrawing(const Drawing& d, const Matrix& m, double alpha) {
     const Rect vb = d.bounds();
     if (vb.isEmpty() || offScreen(m, vb)) return;
-    double sx, sy;
-    axisScales(m, &sx, &sy);
-    if (sx < kMinScale || sy < kMinScale) return;
-    const int bx = clampBucket(cache_, sx, vb.width), by = clampBucket(cache_, sy, vb.height);
-    const double rsx = cache_.rasterScale(bx), rsy = cache_.rasterScale(by);
-    const double fullW = std::ceil(vb.width * rsx - 1e-9), fullH = std::ceil(vb.height * rsy - 1e-9);
+    RasterScale rs;
+    Matrix rasterToScreen;
+    if (!rasterOf(d, m, &rs, &rasterToScreen)) return;
+    int fullW, fullH;
+    RasterCache::rasterSize(d, rs, &fullW, &fullH);
     const int T = RasterCache::kTile;
-    const int nx = static_cast<int>(std::ceil(fullW / T)), ny = static_cast<int>(std::ceil(fullH / T));
-    // Raster pixel (u, v) shows local point (vb.x + u / rsx, vb.y + v / rsy).
-    const Matrix rasterToScreen = m * Matrix{1 / rsx, 0, 0, 1 / rsy, vb.x, vb.y};
+    const int nx = (fullW + T - 1) / T, ny = (fullH + T - 1) / T;
     int tx0 = 0, tx1 = nx - 1, ty0 = 0, ty1 = ny - 1;
     if (nx * ny > 1) {
         // Only the tiles that the screen can show.
@@ -119,13 +144,67 @@ void Renderer::drawDrawing(const Drawing& d, const Matrix& m, double alpha) {
         tx1 = std::min(nx - 1, static_cast<int>(std::floor(seen.right() / T)));
         ty1 = std::min(ny - 1, static_cast<int>(std::floor(seen.bottom() / T)));
     }
+    const bool plain = !oneToOne(rasterToScreen);
     for (int ty = ty0; ty <= ty1; ++ty) {
         for (int tx = tx0; tx <= tx1; ++tx) {
-            const double tw = std::min<double>(T, fullW - tx * T), th = std::min<double>(T, fullH - ty * T);
+            const double tw = std::min(T, fullW - tx * T), th = std::min(T, fullH - ty * T);
             if (nx * ny > 1 && offScreen(rasterToScreen, Rect{double(tx * T), double(ty * T), tw, th})) continue;
-            place(cache_.drawingTile(d, bx, by, tx, ty), tx * T, ty * T, rasterToScreen, alpha, true);
+            const Raster r = cache_.drawingTile(d, rs, tx, ty, plain);
+            if (r.empty()) continue;
+            Pixels px = r.plain;
+            px.width = static_cast<int>(tw);
+            px.height = static_cast<int>(th);
+            place(px, tx * T, ty * T, rasterToScreen, alpha, true, plain ? nullptr : r.packed);
         }
     }
+}
+
+void Renderer::collect(const DisplayObject& obj, const Matrix& parent, std::vector<RasterCache::TileRequest>* out) {
+    const Matrix m = parent * obj.transform();
+    if (const Drawing* d = obj.drawing()) {
+        RasterScale rs;
+        Matrix rasterToScreen;
+        if (rasterOf(*d, m, &rs, &rasterToScreen)) {
+            int w, h;
+            RasterCache::rasterSize(*d, rs, &w, &h);
+            const int T = RasterCache::kTile;
+            // Every tile: the camera may show any part of it.
+            for (int ty = 0; ty * T < h; ++ty)
+                for (int tx = 0; tx * T < w; ++tx) out->push_back({d, rs, tx, ty});
+        }
+    }
+    if (auto* t = dynamic_cast<const TextField*>(&obj)) {
+        double sx, sy;
+        axisScales(m, &sx, &sy);
+        if (sx >= kMinScale && sy >= kMinScale) cache_.prepareText(*t, sx, sy);
+    }
+    auto* c = dynamic_cast<const Container*>(&obj);
+    if (!c) return;
+    for (const DisplayPtr& child : c->children()) collect(*child, m, out);
+    // What the clip's other frames place (once each: instances made here are dropped again).
+    auto* clip = dynamic_cast<const MovieClip*>(&obj);
+    const MovieClip::Timeline* tl = clip ? clip->timeline() : nullptr;
+    if (!tl) return;
+    for (const MovieClip::TimelineChild& tc : tl->children) {
+        if (!tc.make || (clip->currentFrame() >= tc.firstFrame && clip->currentFrame() <= tc.lastFrame)) continue;
+        if (DisplayPtr made = tc.make()) collect(*made, m, out);
+    }
+}
+
+void Renderer::prepare(const Stage& stage, int screenW, int screenH, const std::vector<std::string>& symbols) {
+    screenW_ = std::max(0, screenW);
+    screenH_ = std::max(0, screenH);
+    if (budget_ == 0) cache_.setBudget(budgetFor(screenW_, screenH_));
+    cache_.beginFrame();
+    const ShowAll fit = ShowAll::fit(stage.stageWidth, stage.stageHeight, screenW_, screenH_);
+    cache_.setBaseScale(fit.scale);
+    const Matrix base = fit.matrix() * stage.transform();
+    std::vector<RasterCache::TileRequest> tiles;
+    for (const DisplayPtr& child : stage.children()) collect(*child, base, &tiles);
+    ArtLibrary& lib = ArtLibrary::instance();
+    for (const std::string& name : symbols)
+        if (lib.has(name)) collect(*lib.create(name), base, &tiles);
+    cache_.prepare(tiles, BandPool::automatic());
 }
 
 void Renderer::drawText(const TextField& t, const Matrix& m, double alpha) {
@@ -133,9 +212,10 @@ void Renderer::drawText(const TextField& t, const Matrix& m, double alpha) {
     double sx, sy;
     axisScales(m, &sx, &sy);
     if (sx < kMinScale || sy < kMinScale) return;
-    const int bx = clampBucket(cache_, sx, t.boxWidth), by = clampBucket(cache_, sy, t.boxHeight);
-    const Pixels px = cache_.text(t, bx, by);
-    place(px, 0, 0, m * Matrix{1 / cache_.rasterScale(bx), 0, 0, 1 / cache_.rasterScale(by), 0, 0}, alpha, true);
+    const Pixels px = cache_.text(t, sx, sy);
+    // Raster scale as the cache keeps it (to 2^-20).
+    const double rsx = std::llround(sx * 1048576) / 1048576.0, rsy = std::llround(sy * 1048576) / 1048576.0;
+    place(px, 0, 0, m * Matrix{1 / rsx, 0, 0, 1 / rsy, 0, 0}, alpha, true);
 }
 
 void Renderer::drawBitmap(const Bitmap& b, const Matrix& m, double alpha) {
@@ -147,40 +227,55 @@ void Renderer::drawBitmap(const Bitmap& b, const Matrix& m, double alpha) {
     place(Pixels{data->pixels.data(), data->width, data->height, data->width, false}, 0, 0, m, alpha, b.smoothing);
 }
 
-void Renderer::place(const Pixels& px, int ox, int oy, const Matrix& m, double alpha, bool smooth) {
-    if (!px.data || px.width <= 0 || px.height <= 0) return;
+bool Renderer::oneToOne(const Matrix& m) const {
+    // Raster pixels at screen pixel size, unrotated: drift over the largest raster stays far
+    // below a pixel.
+    return m.b == 0 && m.c == 0 && std::abs(m.a - 1) < 1e-5 && std::abs(m.d - 1) < 1e-5;
+}
+
+void Renderer::place(const Pixels& px, int ox, int oy, const Matrix& m, double alpha, bool smooth,
+                     const PackedPixels* packed) {
+    if ((!px.data && !packed) || px.width <= 0 || px.height <= 0) return;
     const int a = static_cast<int>(std::lround(std::clamp(alpha, 0.0, 1.0) * 255));
     if (a == 0) return;
     ++cache_.stats.quads;
     Op op;
     op.pixels = px;
     op.alpha = a;
-    if (m.b == 0 && m.c == 0 && m.a > 0 && m.d > 0) {
-        // Axis-aligned: edges from the whole raster's mapping, shared by neighbouring tiles.
+    if (oneToOne(m)) {
+        // 1:1: the raster's origin goes to a whole pixel, its tiles at whole offsets from it.
+        op.x = edge(m.tx) + ox;
+        op.y = edge(m.ty) + oy;
+        op.packed = packed;
+    } else if (m.b == 0 && m.c == 0 && m.a > 0 && m.d > 0) {
+        // Axis-aligned at another size (bitmaps, bucketed art): edges from the whole raster's
+        // mapping, shared by neighbouring tiles, stretched onto the rounded rectangle.
         const int x0 = edge(m.a * ox + m.tx), x1 = edge(m.a * (ox + px.width) + m.tx);
         const int y0 = edge(m.d * oy + m.ty), y1 = edge(m.d * (oy + px.height) + m.ty);
-        if (x1 <= x0 || y1 <= y0) return;
+        if (x1 <= x0 || y1 <= y0 || !px.data) return;
         op.x = x0;
         op.y = y0;
         if (x1 - x0 != px.width || y1 - y0 != px.height) {
-            // Shown at another size than rasterised: stretched onto the rounded rectangle.
             op.mapped = true;
             op.m = Matrix{double(x1 - x0) / px.width, 0, 0, double(y1 - y0) / px.height, double(x0), double(y0)};
             op.x = op.y = 0;
             op.sampling = smooth ? Sampling::Bilinear : Sampling::Nearest;
         }
     } else {
-        // Rotated, skewed or flipped. At about the raster's own scale nearest sampling keeps
-        // the raster's pixels as they are; scaled, it would drop or double them.
+        // Rotated, skewed or flipped: filtered unless it only turns by quarter turns or flips
+        // at the raster's own scale, where nearest sampling keeps its pixels as they are.
+        if (!px.data) return;
         double sx, sy;
         axisScales(m, &sx, &sy);
         const bool unit = std::abs(sx - 1) < 0.01 && std::abs(sy - 1) < 0.01;
+        const bool square = (m.b == 0 && m.c == 0) || (m.a == 0 && m.d == 0);
         op.mapped = true;
         op.m = m;
         op.x = ox;
         op.y = oy;
-        op.sampling = smooth && !unit ? Sampling::Bilinear : Sampling::Nearest;
+        op.sampling = smooth && !(unit && square) ? Sampling::Bilinear : Sampling::Nearest;
     }
+    if (op.mapped) ++cache_.stats.mapped;
     ops_.push_back(op);
 }
 

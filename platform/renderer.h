@@ -1,7 +1,9 @@
 // Draws the display list into a frame buffer: the stage shown all on the screen (uniform
 // scale, centred, content beyond the stage visible in the margins), drawings and text fields
-// rasterised with cairo at the scale they are shown and cached, everything composed on the CPU.
-// The window uploads the frame once; the headless front end reads it or writes it as PNG.
+// rasterised with cairo at exactly the scale they are shown and cached, so that most art is
+// composed 1:1 at a whole-pixel offset; rotated art is mapped with filtering. Everything is
+// composed on the CPU. The window presents the frame; the headless front end reads it or writes
+// it as PNG.
 #pragma once
 
 #include <memory>
@@ -25,15 +27,22 @@ struct ShowAll {
 
 class Renderer {
 public:
-    // budgetBytes bounds the raster cache; threads compose bands of the frame (0: as the
-    // machine suits).
-    explicit Renderer(size_t budgetBytes = 64u << 20, int threads = 0);
+    // budgetBytes bounds the raster cache (0: sized from the screen's area); threads compose
+    // bands of the frame (0: the calling thread alone). The course start's rasterisation
+    // always uses several.
+    explicit Renderer(size_t budgetBytes = 0, int threads = 0);
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    // Clears to black and draws the stage onto a frame of that size.
+    // Clears to the stage colour and draws the stage onto a frame of that size.
     void draw(const Stage& stage, int screenW, int screenH);
+    // The same, after making ready what the stage asked for with prepareArt.
+    void draw(Stage& stage, int screenW, int screenH);
+    // Rasterises everything the stage can show as it stands, and the named symbols as screens.
+    void prepare(const Stage& stage, int screenW, int screenH, const std::vector<std::string>& symbols);
+    // Cache bytes for a screen: room for every raster a ride needs at that size.
+    static size_t budgetFor(int screenW, int screenH);
     // The last drawn frame: opaque ARGB32.
     const FrameBuffer& frame() const { return frame_; }
     const RenderStats& stats() const { return cache_.stats; }
@@ -42,6 +51,7 @@ private:
     // One raster composed into the frame.
     struct Op {
         Pixels pixels;
+        const PackedPixels* packed = nullptr;  // 1:1 ops of packed rasters
         Matrix m;              // raster space to screen (mapped ops)
         int x = 0, y = 0;      // top left on the screen (1:1 ops) or raster offset (mapped ops)
         int alpha = 255;
@@ -51,11 +61,16 @@ private:
 
     void drawObject(const DisplayObject& obj, const Matrix& parent, double parentAlpha);
     void drawDrawing(const Drawing& d, const Matrix& m, double alpha);
+    // The raster of a drawing shown through m: its scale and where raster pixels land.
+    bool rasterOf(const Drawing& d, const Matrix& m, RasterScale* s, Matrix* rasterToScreen);
+    void collect(const DisplayObject& obj, const Matrix& m, std::vector<RasterCache::TileRequest>* out);
     void drawText(const TextField& t, const Matrix& m, double alpha);
     void drawBitmap(const Bitmap& b, const Matrix& m, double alpha);
     // Queues the part of a raster at raster offset (ox, oy) so that raster point (u, v) lands
     // at m * (u, v).
-    void place(const Pixels& px, int ox, int oy, const Matrix& m, double alpha, bool smooth);
+    void place(const Pixels& px, int ox, int oy, const Matrix& m, double alpha, bool smooth,
+               const PackedPixels* packed = nullptr);
+    bool oneToOne(const Matrix& m) const;
     bool offScreen(const Matrix& m, const Rect& local) const;
     void compose(const Clip& clip);
 
@@ -65,6 +80,7 @@ private:
     uint32_t background_ = 0xff000000u;  // the stage colour, opaque ARGB
     BandPool pool_;
     int screenW_ = 0, screenH_ = 0;
+    size_t budget_;
 };
 
 // An off-screen target: needs no display and no video subsystem.

@@ -145,13 +145,50 @@ TEST_F(RenderTest, StillFramesRasteriseNothing) {
     target.draw(stage);
     target.draw(stage);
     EXPECT_EQ(target.renderer().stats().rasterized, first);
-    scaled->scaleX = scaled->scaleY = 1.02;  // same bucket
+    scaled->scaleX = scaled->scaleY = 1.5;  // rasterised at its new scale, once
     target.draw(stage);
-    EXPECT_EQ(target.renderer().stats().rasterized, first);
-    scaled->scaleX = scaled->scaleY = 1.5;  // another bucket
     target.draw(stage);
     EXPECT_EQ(target.renderer().stats().rasterized, first + 1);
     EXPECT_EQ(target.pixel(int(100 + 140), int(300 + 140)), kRed) << "drawn at its new size";
+    scaled->scaleX = scaled->scaleY = 1;  // back at a scale it has a raster for
+    target.draw(stage);
+    EXPECT_EQ(target.renderer().stats().rasterized, first + 1);
+}
+
+TEST_F(RenderTest, ArtIsComposedAtTheScaleItIsShown) {
+    // Unrotated art at any scale (here 1.3714 x 1.07 x 0.93 on a 1280 x 720 screen, at a
+    // fractional position) is rasterised at that scale and composed 1:1; only rotated art is mapped.
+    auto red = add("Red", 100.3, 200.7);
+    red->scaleX = 1.07;
+    red->scaleY = 0.93;
+    auto turned = add("Blue", 400, 200);
+    turned->rotation = 30;
+    SurfaceTarget target(1280, 720);
+    target.draw(stage);
+    const RenderStats& s = target.renderer().stats();
+    EXPECT_EQ(s.quads, 2);
+    EXPECT_EQ(s.mapped, 1) << "the rotated one only";
+    const ShowAll fit = ShowAll::fit(700, 525, 1280, 720);
+    const Point centre = fit.toScreen(red->localToGlobal({50, 50}));
+    EXPECT_EQ(target.pixel(int(centre.x), int(centre.y)), kRed);
+    turned->rotation = 0;
+    target.draw(stage);
+    EXPECT_EQ(s.mapped, 1) << "turned back: composed 1:1";
+}
+
+TEST_F(RenderTest, ArtShownAtEverNewScalesFallsBackToScaleSteps) {
+    auto zoom = add("Red", 100, 100);
+    SurfaceTarget target(933, 525);
+    long before = 0;
+    for (int i = 0; i < 40; ++i) {
+        zoom->scaleX = zoom->scaleY = 1 + i * 0.001;
+        target.draw(stage);
+        if (i == RasterCache::kMaxExactScales) before = target.renderer().stats().rasterized;
+    }
+    // Forty scales within one step after the first few exact ones: one raster more at most.
+    EXPECT_LE(target.renderer().stats().rasterized, before + 1);
+    const Point inside = ShowAll::fit(700, 525, 933, 525).toScreen({110, 110});
+    EXPECT_EQ(target.pixel(int(inside.x), int(inside.y)), kRed);
 }
 
 TEST_F(RenderTest, LargeDrawingsRasteriseOnlyVisibleTiles) {
@@ -165,8 +202,8 @@ TEST_F(RenderTest, LargeDrawingsRasteriseOnlyVisibleTiles) {
     EXPECT_LE(visible, 6);
     const ShowAll fit = ShowAll::fit(700, 525, 933, 525);
     EXPECT_EQ(target.pixel(int(fit.toScreen({100, 100}).x), 100), kGreen);
-    // Tiles of 512 raster pixels at a scale of 2.5 / 2^(11/8): the first seam lies near 493 px.
-    const double seam = fit.toScreen({512 * 2.5 / bucketScale(scaleBucket(2.5)), 0}).x;
+    // Tiles of 512 raster pixels at the shown scale: the first seam lies at 512 px.
+    const double seam = fit.toScreen({512, 0}).x;
     for (int x = int(seam) - 3; x <= int(seam) + 3; ++x)
         for (int y : {0, 100, 300, 520}) EXPECT_EQ(target.pixel(x, y), kGreen) << "no gap between tiles at " << x << "," << y;
     strip->x = -1650 * 2.5 + 300;  // the yellow half starts at stage x 300
@@ -179,7 +216,7 @@ TEST_F(RenderTest, LargeDrawingsRasteriseOnlyVisibleTiles) {
 TEST_F(RenderTest, TileCacheStaysWithinItsBudget) {
     auto strip = add("Strip", 0, 0);
     strip->scaleX = strip->scaleY = 2.5;
-    const size_t budget = 4u << 20;  // four 512 x 512 tiles
+    const size_t budget = 64u << 10;  // flat colour packs small: a few tiles' worth
     Renderer r(budget);
     for (double x = 0; x > -8000; x -= 400) {  // scroll along the whole course
         strip->x = x;
@@ -212,13 +249,18 @@ TEST_F(RenderTest, TextIsDrawnAndCachedUntilItChanges) {
     EXPECT_GT(whiteIn(100, 300), 200) << "glyphs drawn in the box";
     EXPECT_EQ(whiteIn(300, 400), 0) << "clipped to the box";
     const long once = target.renderer().stats().rasterized;
+    EXPECT_EQ(once, 1) << "one glyph, four times";
     target.draw(stage);
     EXPECT_EQ(target.renderer().stats().rasterized, once);
     const int leftAligned = whiteIn(100, 150);
     text->format.align = "right";
     target.draw(stage);
-    EXPECT_EQ(target.renderer().stats().rasterized, once + 1);
+    EXPECT_EQ(target.renderer().stats().rasterized, once) << "laid out anew from the glyphs it has";
     EXPECT_LT(whiteIn(100, 150), leftAligned) << "right-aligned text leaves the left of the box";
+    text->text = "MWM";
+    target.draw(stage);
+    EXPECT_EQ(target.renderer().stats().rasterized, once + 1) << "one new glyph";
+    EXPECT_GT(whiteIn(100, 300), 150);
     text->text = "";
     target.draw(stage);
     EXPECT_EQ(whiteIn(100, 300), 0);
