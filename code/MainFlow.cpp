@@ -14,6 +14,7 @@
 #include "platform/art_library.h"
 #include "platform/runtime.h"
 #include "platform/store.h"
+#include "promo/AddCoins.h"
 
 namespace {
 
@@ -100,10 +101,9 @@ void Main::showResults() {
     resetLevel();
     if (result == "win") {
         if (sendHighScore) {
+            // Whole seconds under the base, cut toward zero; never below 0. Nothing waits for it.
             const double score = std::max(0.0, std::trunc(highS - gameTime / 1000));
-            // Score report, not built yet: AddCoins::sendMessagetoURL(currentLevel, score,
-            // HIGHSCORE_ID) goes here. sendHighScore is off, so nothing is reported.
-            (void)score;
+            AddCoins::sendMessagetoURL(currentLevel, score, HIGHSCORE_ID);
         }
         if (currentLevel == totalLevels) {
             congraScreen = addStage("Congratulations");
