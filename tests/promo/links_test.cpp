@@ -36,7 +36,12 @@ protected:
         ASSERT_EQ(flow::topScreen(m()), screen);
     }
     void toScreen(const std::string& screen) {
-        if (screen != "TitleScreen") toResult(screen);
+        if (screen == "Select") {
+            m().showSelect();
+            app.frames(1);
+        } else if (screen != "TitleScreen") {
+            toResult(screen);
+        }
         ASSERT_TRUE(m().getChildByName(screen)) << app.tree();
     }
     const Urls& opened() { return app.runtime().openedURLs; }
@@ -119,6 +124,25 @@ TEST_P(LinkScreen, ButtonsWithTheHandCursor) {
     EXPECT_TRUE(logo->localDomainLC);
 }
 
+// The bike-selection screen carries the social button only.
+TEST_F(Links, TheBikeSelectionScreenCarriesTheSocialButton) {
+    toScreen("Select");
+    auto screen = m().child<plat::MovieClip>("Select");
+    auto social = std::dynamic_pointer_cast<facebookBtn_8>(screen->getChildByName("facebook_btn"));
+    ASSERT_TRUE(social);
+    EXPECT_TRUE(social->buttonMode && social->useHandCursor);
+    const std::string treeBefore = app.tree();
+    const double car = Main::currentCar;
+    ASSERT_TRUE(app.click("facebook_btn"));
+    app.frames(1);
+    ASSERT_TRUE(app.click("facebook_btn"));
+    app.frames(1);
+    EXPECT_EQ(opened(), (Urls{"https://social.brackwen.example/brackwengames",
+                              "https://social.brackwen.example/brackwengames"}));
+    EXPECT_EQ(app.tree(), treeBefore);
+    EXPECT_EQ(Main::currentCar, car);
+}
+
 // Two taps on each open two windows; the screen, the sound, the state and the store stay.
 TEST_P(LinkScreen, TwoTapsTwoWindowsAndTheGameStaysAsItWas) {
     toScreen(GetParam());
@@ -157,8 +181,9 @@ struct Shape {
 };
 
 const Shape kShapes[] = {{"16x9", 1280, 720}, {"4x3", 1024, 768}, {"5x4", 1280, 1024}, {"20x9", 2400, 1080}};
-const char* const kScreens[] = {"TitleScreen", "Win", "Lost", "Congratulations"};
-const char* const kButtons[] = {"playTitle", "moreg", "nextLevel", "restart", "playAgain"};
+const char* const kScreens[] = {"TitleScreen", "Win", "Lost", "Congratulations", "Select"};
+const char* const kButtons[] = {"playTitle", "moreg",  "nextLevel", "restart", "playAgain",
+                                "prevBtn",   "nextBtn", "playSelect", "truck0", "truck1", "truck2"};
 
 bool overlap(const plat::Rect& a, const plat::Rect& b) {
     return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
@@ -174,7 +199,11 @@ TEST_P(LinkPlacement, OnScreenAndClearOfEveryButton) {
     const double left = std::max(0, Main::STAGEOFFSETTO0), right = std::min(700, 700 - Main::STAGEOFFSETTO0);
     for (const char* name : kScreens) {
         if (std::string(name) == "Congratulations") m.selectableLevel = 15;
-        if (std::string(name) != "TitleScreen") {
+        if (std::string(name) == "Select") {
+            m.removeAllChilds(m);
+            m.showSelect();
+            app.frames(1);
+        } else if (std::string(name) != "TitleScreen") {
             m.currentLevel = std::string(name) == "Congratulations" ? 15 : 2;
             m.result = std::string(name) == "Lost" ? "lost" : "win";
             m.mesaj = "Try Again";
@@ -185,6 +214,7 @@ TEST_P(LinkPlacement, OnScreenAndClearOfEveryButton) {
         auto screen = m.child<plat::MovieClip>(name);
         ASSERT_TRUE(screen) << name;
         for (const char* link : {"logo", "facebook_btn"}) {
+            if (std::string(name) == "Select" && std::string(link) == "logo") continue;
             auto obj = screen->getChildByName(link);
             ASSERT_TRUE(obj) << name << " " << link;
             const plat::Rect r = obj->getBounds(&app.stage());
