@@ -3,15 +3,22 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <cctype>
 #include <charconv>
 #include <fstream>
 #include <sstream>
 
+#include <box2d/box2d.h>
+
 #include "code/Bike.h"
 #include "code/Main.h"
 #include "code/custom_contact_listener.h"
+#include "platform/app.h"
 #include "platform/art_library.h"
 #include "platform/store.h"
 
@@ -42,6 +49,36 @@ std::string flagsWord(const RideInput& in) {
     if (in.right) s += 'R';
     if (in.space) s += 'S';
     return s.empty() ? "-" : s;
+}
+
+// The bike's fourteen bodies: wheels and frame boxes by their fields, the rider and the suspension
+// parts as the last eleven bodies of the art sync list (the rig appends them after every prop),
+// and the two carriers as the axle joints' partners.
+std::string hashBike() {
+    const Bike& bike = *Main::masina;
+    std::vector<const b2Body*> bodies = {bike.frontWheel, bike.backWheel, bike.bodyB, bike.bodyB2};
+    const auto& listed = Main::dinamicObjects;
+    for (size_t i = listed.size() >= 11 ? listed.size() - 11 : 0; i < listed.size(); ++i)
+        if (std::find(bodies.begin(), bodies.end(), listed[i]) == bodies.end()) bodies.push_back(listed[i]);
+    for (b2Joint* j : {static_cast<b2Joint*>(bike.motor1), static_cast<b2Joint*>(bike.motor2)})
+        if (j) bodies.push_back(j->GetBodyB());
+    std::uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](float v) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        for (int i = 0; i < 4; ++i) {
+            h ^= (bits >> (8 * i)) & 0xffu;
+            h *= 1099511628211ull;
+        }
+    };
+    for (const b2Body* b : bodies) {
+        if (!b) continue;
+        mix(b->GetPosition().x), mix(b->GetPosition().y), mix(b->GetAngle());
+        mix(b->GetLinearVelocity().x), mix(b->GetLinearVelocity().y), mix(b->GetAngularVelocity());
+    }
+    char buf[17];
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
+    return buf;
 }
 
 }  // namespace
@@ -112,6 +149,22 @@ std::string formatReplay(const std::vector<RideInput>& frames, const std::vector
     return out.str();
 }
 
+std::optional<ReplayPin> findPin(std::string_view text) {
+    constexpr std::string_view key = "# expect:";
+    for (size_t at = text.find(key); at != std::string_view::npos; at = text.find(key, at + 1)) {
+        if (at != 0 && text[at - 1] != '\n') continue;
+        size_t end = text.find('\n', at);
+        std::istringstream words(std::string(text.substr(at + key.size(), end == std::string_view::npos ? end : end - at - key.size())));
+        ReplayPin pin;
+        if (words >> pin.outcome >> pin.frames >> pin.hash) return pin;
+    }
+    return std::nullopt;
+}
+
+std::string pinLine(const ReplayPin& pin) {
+    return "# expect: " + pin.outcome + " " + std::to_string(pin.frames) + " " + pin.hash;
+}
+
 const char* outcomeName(RideOutcome o) {
     switch (o) {
         case RideOutcome::win: return "win";
@@ -143,6 +196,7 @@ HeadlessRide::HeadlessRide(const std::filesystem::path& artManifest) {
     runtime_->stage().addChild(main_);
     main_->initiateOnce();
     main_->soundOn = false;
+    Main::seedRandom(plat::kHeadlessSeed);  // the flip texts repeat from run to run
 }
 
 HeadlessRide::~HeadlessRide() {
@@ -163,6 +217,7 @@ void HeadlessRide::start(double course, bool asAtLaunch) {
     main_->result = "undef";
     main_->initiateGame(course);
     frames_ = 0;
+    bikeHash_ = hashBike();
 }
 
 bool HeadlessRide::running() const { return main_->hasEventListener(plat::EventType::ENTER_FRAME); }
@@ -182,6 +237,7 @@ RideOutcome HeadlessRide::frame(const RideInput& in) {
     clock_->advance(1000.0 / 30);
     runtime_->tick();
     ++frames_;
+    if (running()) bikeHash_ = hashBike();
     return outcome();
 }
 
@@ -197,5 +253,6 @@ ReplayResult playReplay(HeadlessRide& ride, double course, const std::vector<Rid
     r.outcome = ride.outcome();
     r.frames = ride.frames();
     r.raceTime = ride.raceTime();
+    r.bikeHash = ride.bikeHash();
     return r;
 }

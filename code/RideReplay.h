@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -42,6 +43,17 @@ std::string formatReplay(const std::vector<RideInput>& frames, const std::vector
 enum class RideOutcome { none, win, lost };
 const char* outcomeName(RideOutcome o);
 
+// A replay's pin, the comment line "# expect: win FRAMES HASH": the outcome, the frames played and
+// the hash of the bike's bodies at the end, so that a physics change that still wins shows.
+struct ReplayPin {
+    std::string outcome;
+    long frames = 0;
+    std::string hash;
+    bool operator==(const ReplayPin&) const = default;
+};
+std::optional<ReplayPin> findPin(std::string_view text);  // the first "# expect:" line, if any
+std::string pinLine(const ReplayPin& pin);                 // "# expect: win 412 0123456789abcdef"
+
 // The game run headless for one ride after another: a runtime on a virtual clock, the silent
 // sound backend, the art library, a store in a fresh temporary directory, and Main with its
 // one-time defaults. Courses are built by initiateGame; frames go through Runtime::tick.
@@ -62,6 +74,9 @@ public:
     bool running() const;  // the ride loop is still registered
     long frames() const { return frames_; }
     std::string raceTime();  // the course clock as minutes:seconds
+    // FNV-1a of the bike's bodies (positions, angles, velocities as float bits), in the order the
+    // rig makes them; taken after every frame in which the course still stands.
+    const std::string& bikeHash() const { return bikeHash_; }
 
     Main& app() { return *main_; }
     plat::Runtime& runtime() { return *runtime_; }
@@ -73,6 +88,7 @@ private:
     std::unique_ptr<plat::Runtime> runtime_;
     std::shared_ptr<Main> main_;
     long frames_ = 0;
+    std::string bikeHash_;
 };
 
 // Plays a replay on a start of the course as at launch; frames after the ride's end are not played.
@@ -80,5 +96,7 @@ struct ReplayResult {
     RideOutcome outcome = RideOutcome::none;
     long frames = 0;
     std::string raceTime;
+    std::string bikeHash;  // the bike's state when the course was torn down
+    ReplayPin pin() const { return {outcomeName(outcome), frames, bikeHash}; }
 };
 ReplayResult playReplay(HeadlessRide& ride, double course, const std::vector<RideInput>& replay);

@@ -1,4 +1,5 @@
 // The game executable: the app runner with Main as the display root.
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -10,6 +11,7 @@ int main(int argc, char** argv) {
     plat::AppConfig config;
     config.makeRoot = [] { return std::make_shared<Main>(); };
     config.rootSymbol = "Main";
+    config.seedRandom = [](std::uint64_t seed) { Main::seedRandom(seed); };
     config.loadSettings = [](const std::string& path, std::string* error) {
         try {
             loadSettings(path);

@@ -64,6 +64,12 @@ constexpr LevelRecord terrainLong(double x, double y, double width, double rotat
     r.rest = 0;
     return r;
 }
+// Long ground piece that also carries showLast (true): thirteen keys.
+constexpr LevelRecord terrainLongShown(double x, double y, double width, double rotation) {
+    LevelRecord r = terrainLong(x, y, width, rotation);
+    r.showLast = true;
+    return r;
+}
 // Finish sensor: a long record with sensor true, upright once the builder adds its quarter turn.
 constexpr LevelRecord finish(double x, double y, double width, double height) {
     LevelRecord r = piece(x, y, width, height, 0, "finish");

@@ -18,7 +18,7 @@ namespace plat {
 std::string appUsage(const std::string& program) {
     return "usage: " + program +
            " [--headless] [--frames N] [--screen WxH] [--fullscreen] [--screenshot FILE] [--input FILE]"
-           " [--data-dir DIR] [--settings FILE] [--help]";
+           " [--data-dir DIR] [--settings FILE] [--seed N] [--help]";
 }
 
 namespace {
@@ -69,6 +69,14 @@ bool parseAppOptions(int argc, char** argv, AppOptions* out, std::string* error)
                 *error = "--frames needs a whole number of frames, not \"" + v + "\"";
                 return false;
             }
+        } else if (flag == "--seed") {
+            if (!value(&v)) return false;
+            long n = 0;
+            if (!parseCount(v, &n)) {
+                *error = "--seed needs a whole number, not \"" + v + "\"";
+                return false;
+            }
+            o.seed = static_cast<std::uint64_t>(n);
         } else if (flag == "--screen") {
             if (!value(&v)) return false;
             if (!parseSize(v, &o.screenW, &o.screenH)) {
@@ -110,7 +118,8 @@ int runApp(int argc, char** argv, const AppConfig& cfg) {
                      "                     \"FRAME touchbegin ID X Y\", \"FRAME touchend ID\" (KEY: Up Down Left Right\n"
                      "                     Space Control Back); # starts a comment\n"
                      "  --data-dir DIR     where saved progress lives (default $XDG_DATA_HOME/brackwen)\n"
-                     "  --settings FILE    JSON file overriding the addresses and ad-unit identifiers\n";
+                     "  --settings FILE    JSON file overriding the addresses and ad-unit identifiers\n"
+                     "  --seed N           seed of the game's random choices (headless runs use 1)\n";
         return 0;
     }
     std::unique_ptr<InputScript> script;
@@ -161,6 +170,7 @@ int runApp(int argc, char** argv, const AppConfig& cfg) {
         try {
             lib.loadAsync(cfg.library.empty() ? requireArtLibrary() : cfg.library);
             installSdlSoundBackend([&lib](const std::string& s) { return lib.soundPath(s); }, opt.headless);
+            if (cfg.seedRandom && (opt.seed || opt.headless)) cfg.seedRandom(opt.seed.value_or(kHeadlessSeed));
             DisplayPtr root = cfg.makeRoot ? cfg.makeRoot() : std::make_shared<MovieClip>();
             if (!root) throw ArtError("the app made no root object");
             if (!cfg.rootSymbol.empty()) {

@@ -2,7 +2,7 @@
 // headless front end.
 //
 //   brackwen [--headless] [--frames N] [--screen WxH] [--fullscreen] [--screenshot FILE]
-//            [--input FILE] [--data-dir DIR] [--settings FILE] [--help]
+//            [--input FILE] [--data-dir DIR] [--settings FILE] [--seed N] [--help]
 //
 // Exit status: the app's own (Runtime::exit), 0 after --frames N, 1 for a damaged art library
 // or an unwritable screenshot, 2 for bad flags, a bad input script or settings file, or no
@@ -10,7 +10,9 @@
 #pragma once
 
 #include <filesystem>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/display.h"
@@ -24,7 +26,13 @@ struct AppConfig {
     std::function<bool(const std::string& path, std::string* error)> loadSettings;
     // The art library's manifest; empty: found beside the executable (platform/app_paths.h).
     std::filesystem::path library;
+    // Seeds the app's random choices before the root is made: with --seed N, or with
+    // kHeadlessSeed in a headless run so that it repeats; a windowed run without --seed leaves
+    // the app's own seeding alone.
+    std::function<void(std::uint64_t)> seedRandom;
 };
+
+inline constexpr std::uint64_t kHeadlessSeed = 1;
 
 int runApp(int argc, char** argv, const AppConfig& cfg);
 
@@ -35,6 +43,7 @@ struct AppOptions {
     bool fullscreen = false;
     std::string screenshot, input, dataDir, settings;
     bool help = false;
+    std::optional<std::uint64_t> seed;
 };
 
 // False with *error naming the bad flag or value.

@@ -42,6 +42,7 @@ TEST(AppFlags, BadFlagsAndValuesExitWithStatus2) {
     const std::vector<std::vector<std::string>> bad = {
         {"--bogus"}, {"--frames"}, {"--frames", "-3"}, {"--frames", "ten"}, {"--screen", "1280"},
         {"--screen", "0x720"}, {"--screen", "1280x"}, {"--screenshot"}, {"--input", ""}, {"--headless", "extra"},
+        {"--seed"}, {"--seed", "-1"}, {"--seed", "x7"},
     };
     for (const auto& args : bad) {
         testing::internal::CaptureStderr();
@@ -53,7 +54,7 @@ TEST(AppFlags, BadFlagsAndValuesExitWithStatus2) {
 
 TEST(AppFlags, ParsesEveryFlag) {
     std::vector<std::string> args = {"b", "--headless", "--frames", "90", "--screen", "800x480", "--fullscreen",
-                                     "--screenshot", "s.png", "--input", "i.txt", "--data-dir", "d", "--settings", "s.json"};
+                                     "--screenshot", "s.png", "--input", "i.txt", "--data-dir", "d", "--settings", "s.json", "--seed", "42"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     AppOptions o;
@@ -68,7 +69,9 @@ TEST(AppFlags, ParsesEveryFlag) {
     EXPECT_EQ(o.input, "i.txt");
     EXPECT_EQ(o.dataDir, "d");
     EXPECT_EQ(o.settings, "s.json");
+    EXPECT_EQ(o.seed, 42u);
     AppOptions defaults;
+    EXPECT_FALSE(defaults.seed.has_value());
     EXPECT_EQ(defaults.screenW, 1280);
     EXPECT_EQ(defaults.screenH, 720);
 }
@@ -87,6 +90,16 @@ TEST(AppFlags, NoDisplaySaysHowToRunHeadless) {
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     if (display) setenv("DISPLAY", savedD.c_str(), 1);
     if (wayland) setenv("WAYLAND_DISPLAY", savedW.c_str(), 1);
+}
+
+// Headless runs repeat: the app's random choices get a fixed seed unless --seed gives another.
+TEST(AppFlags, HeadlessRunsSeedTheAppsRandomChoices) {
+    std::vector<std::uint64_t> seeds;
+    AppConfig cfg;
+    cfg.seedRandom = [&seeds](std::uint64_t s) { seeds.push_back(s); };
+    EXPECT_EQ(run({"--headless", "--frames", "1"}, cfg), 0);
+    EXPECT_EQ(run({"--headless", "--frames", "1", "--seed", "99"}, cfg), 0);
+    EXPECT_EQ(seeds, (std::vector<std::uint64_t>{kHeadlessSeed, 99}));
 }
 
 TEST(AppFlags, BadSettingsFileExitsWithStatus2) {

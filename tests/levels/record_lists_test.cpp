@@ -4,6 +4,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <vector>
+#include <algorithm>
 #include <numbers>
 #include <string>
 
@@ -46,7 +49,10 @@ std::string courseName(const testing::TestParamInfo<Row>& info) { return "course
 bool isShort(const LevelRecord& r) {
     return r.keyCount() == 9 && !r.sensor && r.showLast && !r.f && !r.d && !r.rest;
 }
-bool isLong(const LevelRecord& r) { return r.keyCount() == 12 && r.sensor && r.f && r.d && r.rest && !r.showLast; }
+// Twelve keys, or thirteen where a long ground piece also carries showLast.
+bool isLong(const LevelRecord& r) {
+    return r.keyCount() == 12 + r.showLast.has_value() && r.sensor && r.f && r.d && r.rest;
+}
 
 TEST_P(Course, KeepsTheInvariants) {
     int finishes = 0;
@@ -142,6 +148,14 @@ TEST_P(Course, PiecesJoinEndToEnd) {
             if (!joined) loose.push_back(e);
         }
     }
+    // Cracks: two loose ends a few millimetres to centimetres apart on a level floor.
+    std::vector<double> cracks;
+    for (size_t i = 0; i < loose.size(); ++i)
+        for (size_t j = i + 1; j < loose.size(); ++j)
+            if (dist(loose[i], loose[j]) < 0.05 && std::abs(loose[i].y - loose[j].y) < 0.001)
+                cracks.push_back(std::round(dist(loose[i], loose[j]) * 1000));
+    const std::map<int, std::vector<double>> expected = {{3, {17}}, {5, {5}}, {11, {30}}};
+    EXPECT_EQ(cracks, expected.count(row().course) ? expected.at(row().course) : std::vector<double>{});
     int gaps = 0;
     for (P e : loose) {
         bool leftWallTop = e.x < 1.2 && e.y < 2.4;
@@ -152,7 +166,9 @@ TEST_P(Course, PiecesJoinEndToEnd) {
         for (P f : loose)
             if (std::abs(f.y - e.y) < 0.002 && std::abs(std::abs(f.x - e.x) - 0.55) < 0.003) gapEnd = true;
         if (gapEnd) ++gaps;
-        EXPECT_TRUE(leftWallTop || ceiling || platformEdge || gapEnd) << "loose end at " << e.x << ", " << e.y;
+        bool crackEnd = false;
+        for (P f : loose) crackEnd |= dist(e, f) > 0 && dist(e, f) < 0.05;
+        EXPECT_TRUE(leftWallTop || ceiling || platformEdge || gapEnd || crackEnd) << "loose end at " << e.x << ", " << e.y;
     }
     EXPECT_EQ(gaps, row().course == 6 ? 2 : 0);
 }
@@ -232,7 +248,51 @@ TEST_P(Course, HasTheSharedShape) {
     EXPECT_GE(bottomExtent(l), 6.45);
 }
 
+// The ranges the fifteen courses share: the median piece is 0.44 to 0.72 m long, so curves are
+// runs of short pieces; the highest floor or platform top lies at y 2.8 to 4.2 and the lowest
+// floor's centre line at 6.35 to 7.73.
+TEST_P(Course, KeepsWithinTheSharedRanges) {
+    std::vector<double> lengths;
+    double highest = 1e9, lowest = 0;
+    const LevelRecord* finish = finishOf(list());
+    for (const LevelRecord* r : groundPieces(list())) {
+        lengths.push_back(2 * r->width);
+        EXPECT_GE(2 * r->width, 0.028);
+        EXPECT_LE(2 * r->width, 10.58);
+        if (isUpright(*r) || tilt(*r) > 1.2 || r->y < 0.3) continue;  // walls, step faces, the ceiling
+        const double left = std::min(endA(*r).x, endB(*r).x);
+        if (left < 1.5 || left > finish->x - 1) continue;              // the left wall's steps, the right end
+        highest = std::min({highest, endA(*r).y, endB(*r).y});
+        lowest = std::max({lowest, endA(*r).y, endB(*r).y});
+    }
+    std::sort(lengths.begin(), lengths.end());
+    const size_t n = lengths.size();
+    const double median = n % 2 ? lengths[n / 2] : (lengths[n / 2 - 1] + lengths[n / 2]) / 2;
+    EXPECT_GE(median, 0.44);
+    EXPECT_LE(median, 0.72);
+    EXPECT_GE(highest, 2.8);
+    EXPECT_LE(highest, 4.2);
+    EXPECT_GE(lowest, 6.35);
+    EXPECT_LE(lowest, 7.73);
+}
+
 INSTANTIATE_TEST_SUITE_P(AllCourses, Course, testing::ValuesIn(kRows), courseName);
+
+// showLast: true on 1,518 records and false on 29 across the lists; every short record and
+// twelve long ground pieces carry it.
+TEST(AllLists, CarryShowLastAsTheirTableGivesIt) {
+    int shown = 0, hidden = 0, longCarrying = 0;
+    for (int course = 1; course <= 15; ++course) {
+        for (const LevelRecord& r : *LevelStore::named("level" + std::to_string(course))) {
+            if (!r.showLast) continue;
+            (*r.showLast ? shown : hidden) += 1;
+            if (r.keyCount() == 13) ++longCarrying;
+        }
+    }
+    EXPECT_EQ(shown, 1518);
+    EXPECT_EQ(hidden, 29);
+    EXPECT_EQ(longCarrying, 12);
+}
 
 TEST(RecordShapes, FinishIsALongSensorRecord) {
     LevelRecord f = levelrec::finish(105, 3.4, 3.2, 0.25);

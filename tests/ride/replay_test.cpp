@@ -2,6 +2,8 @@
 // real ride loop.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "code/Main.h"
@@ -77,14 +79,45 @@ TEST_P(Replays, WinTheCourse) {
     const auto file = std::string(BRACKWEN_SOURCE_DIR "/tests/replays/level") + std::to_string(course) + ".replay";
     ReplayResult r = playReplay(ride, course, readReplayFile(file));
     EXPECT_EQ(outcomeName(r.outcome), std::string("win")) << file << " after " << r.frames << " frames";
+    // The pin: a physics change that still wins shows as another frame count or final state.
+    std::ifstream text(file, std::ios::binary);
+    const auto pin = findPin(std::string(std::istreambuf_iterator<char>(text), {}));
+    ASSERT_TRUE(pin.has_value()) << file << " has no \"# expect:\" line";
+    EXPECT_EQ(pinLine(r.pin()), pinLine(*pin)) << file;
     EXPECT_EQ(r.raceTime, ride.app().raceTime(ride.app().gameTime));
     // A ride started after another one rides the same: the in-air flags start as at launch.
     ReplayResult again = playReplay(ride, course, readReplayFile(file));
     EXPECT_EQ(again.outcome, r.outcome);
     EXPECT_EQ(again.frames, r.frames);
+    EXPECT_EQ(again.bikeHash, r.bikeHash);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllCourses, Replays, ::testing::Range(1, 16));
+
+TEST(ReplayPin, IsFoundOnItsOwnLineAndWrittenBack) {
+    auto pin = findPin("# course 3\n# expect: win 412 00ff00ff00ff00ff\n12 U\n");
+    ASSERT_TRUE(pin.has_value());
+    EXPECT_EQ(pin->outcome, "win");
+    EXPECT_EQ(pin->frames, 412);
+    EXPECT_EQ(pin->hash, "00ff00ff00ff00ff");
+    EXPECT_EQ(pinLine(*pin), "# expect: win 412 00ff00ff00ff00ff");
+    EXPECT_FALSE(findPin("# course 3\n12 U\n").has_value());
+    EXPECT_FALSE(findPin("12 U # expect: win 4 ab\n").has_value());  // not at a line's start
+    EXPECT_FALSE(findPin("# expect: win\n").has_value());            // incomplete
+}
+
+TEST(ReplayPin, TellsTwoRidesThatBothWinApart) {
+    ride_test::useRideTestArt();
+    HeadlessRide ride(ride_test::kRideTestArt);
+    std::vector<RideInput> held(600, in("U"));
+    ReplayResult a = playReplay(ride, 1, held);
+    held[40] = in("UL");  // one frame of lean: still a win, but not the same ride
+    ReplayResult b = playReplay(ride, 1, held);
+    ASSERT_EQ(a.outcome, RideOutcome::win);
+    ASSERT_EQ(b.outcome, RideOutcome::win);
+    EXPECT_EQ(a.bikeHash.size(), 16u);
+    EXPECT_NE(a.pin(), b.pin());
+}
 
 TEST(HeadlessRide, EmptyReplayEndsWithNoOutcome) {
     ride_test::useRideTestArt();

@@ -178,6 +178,20 @@ void readLine(CourseText& c, LineReader& r, const std::string& key, int line) {
     } else if (key == "start") {
         c.startX = r.positive("start x");
         c.startAbove = r.positive("height above the floor");
+    } else if (key == "crack") {
+        CourseText::Crack k;
+        k.x = r.positive("crack x");
+        k.width = r.real("crack width");
+        if (k.width == 0 || std::abs(k.width) > 0.05) r.fail("a crack is 1 mm to 5 cm wide");
+        k.line = line;
+        c.cracks.push_back(k);
+    } else if (key == "show-last") {
+        r.keyword("false");
+        c.hiddenLast = r.whole("short records with showLast false");
+        r.keyword("long");
+        c.longShowLast = r.whole("long records with showLast");
+    } else if (key == "flat-weight") {
+        c.flatWeight = r.positive("flat weight");
     } else if (key == "platform") {
         Platform p;
         p.x = r.positive("x");

@@ -72,11 +72,26 @@ struct CourseText {
     double finishBelowCeiling = -0.08;  // top end relative to the ceiling's underside (negative: into it)
 
     double startX = 2.6, startAbove = 1.0;
+    // How finely flats are divided against curves: 1 shares the pieces out evenly by length,
+    // less leaves flats in longer pieces (and curves in shorter ones).
+    double flatWeight = 0.4;
 
     std::vector<Feature> features;
     std::vector<Platform> platforms;
     std::vector<Prop> props;
     std::vector<double> checkpoints;  // x of each checkpoint
+
+    // A crack in a level floor: at the joint nearest x the piece ending there is cut short by
+    // width (a gap along the line), or, with a negative width, runs on past it (an overlap).
+    struct Crack {
+        double x = 0, width = 0;
+        int line = 0;
+    };
+    std::vector<Crack> cracks;
+
+    // Records carrying showLast: the first `hiddenLast` short records say false; the first
+    // `longShowLast` long ground pieces carry it (true) as a thirteenth key.
+    int hiddenLast = 0, longShowLast = 0;
 
     // "file:line: message" for errors found after parsing.
     std::string where(int line) const { return file + ":" + std::to_string(line); }

@@ -52,7 +52,7 @@ public:
         }
         for (const Platform& p : c_.platforms) {
             Vec a{p.x, p.y}, b{p.x + p.length, p.y};
-            add(straight(a, b), Surface::Platform, minFlat(p.length), true, 0.4, p.line, chainCount_ + extras++);
+            add(straight(a, b), Surface::Platform, minFlat(p.length), true, c_.flatWeight, p.line, chainCount_ + extras++);
         }
         distribute();
         return assemble(chainCount_ + extras);
@@ -113,7 +113,7 @@ private:
         Vec a = cursor_;
         switch (f.kind) {
         case Feature::Flat:
-            lineTo({a.x + f.a, a.y}, Surface::Floor, minFlat(f.a), true, 0.4, f.line);
+            lineTo({a.x + f.a, a.y}, Surface::Floor, minFlat(f.a), true, c_.flatWeight, f.line);
             break;
         case Feature::Ramp: {
             Vec b{a.x + f.a, a.y - f.b};
@@ -125,7 +125,7 @@ private:
             break;
         case Feature::Table:
             lineTo({a.x, a.y - f.b}, Surface::Floor, 1, false, 1, f.line);
-            lineTo({a.x + f.a, a.y - f.b}, Surface::Floor, minFlat(f.a), true, 0.4, f.line);
+            lineTo({a.x + f.a, a.y - f.b}, Surface::Floor, minFlat(f.a), true, c_.flatWeight, f.line);
             lineTo({a.x + f.a, a.y}, Surface::Floor, 1, false, 1, f.line);
             break;
         case Feature::Hill:
@@ -158,7 +158,7 @@ private:
             throw CourseError(c_.file + ": the floor features run to x " + std::to_string(cursor_.x) +
                               ", past the right end's foot at " + std::to_string(endStart));
         double run = endStart - cursor_.x;
-        lineTo({endStart, cursor_.y}, Surface::Floor, minFlat(run), true, 0.4, 0);
+        lineTo({endStart, cursor_.y}, Surface::Floor, minFlat(run), true, c_.flatWeight, 0);
         Vec a = cursor_;
         switch (c_.rightForm) {
         case RightEndForm::Bank: {
@@ -261,8 +261,32 @@ std::optional<double> GroundLine::groundBelow(double x, double y0) const {
     return best;
 }
 
+namespace {
+
+// Opens (or overlaps) the joint of two level floor pieces nearest the crack's x.
+void crack(GroundLine& g, const CourseText& c, const CourseText::Crack& k) {
+    Piece* best = nullptr;
+    double bestDistance = 1.0;
+    for (int ch = 0; ch < g.mainChains; ++ch) {
+        auto& pieces = g.chains[static_cast<size_t>(ch)];
+        for (size_t i = 0; i + 1 < pieces.size(); ++i) {
+            Piece& p = pieces[i];
+            const Piece& q = pieces[i + 1];
+            if (p.surface != Surface::Floor || p.a.y != p.b.y || q.a.y != q.b.y) continue;
+            if (std::abs(p.b.x - k.x) < bestDistance) bestDistance = std::abs(p.b.x - k.x), best = &p;
+        }
+    }
+    if (!best) throw CourseError(c.where(k.line) + ": no joint of two level floor pieces within 1 m of the crack");
+    const double len = std::abs(best->b.x - best->a.x), dir = best->b.x > best->a.x ? 1 : -1;
+    if (len < 0.2) throw CourseError(c.where(k.line) + ": the piece at the crack is too short");
+    best->b.x -= dir * k.width;
+}
+
+}  // namespace
+
 GroundLine buildGroundLine(const CourseText& course) {
     GroundLine g = Builder(course).build();
+    for (const auto& k : course.cracks) crack(g, course, k);
     auto below = g.groundBelow(course.finishX, 1.0);
     if (!below) throw CourseError(course.file + ": no floor beneath the finish");
     g.finishGroundY = *below;

@@ -149,7 +149,13 @@ RecordListOut makeRecordList(const CourseText& c, const GroundLine& line) {
         if (r == 1 && c.finishPlace == FinishPlace::Eighth) out.records.push_back(finish);
         for (size_t i = 0; i < runs[r].size(); ++i) {
             EncodedRecord rec = encodePiece(runs[r][i].a, runs[r][i].b, kinds[r]);
-            if (i > 0) out.worstJoint = std::max(out.worstJoint, distance(out.records.back().b, rec.a));
+            if (i > 0) {
+                const double gap = distance(out.records.back().b, rec.a);
+                bool declared = false;
+                for (const auto& k : c.cracks)
+                    declared |= std::abs(rec.a.x - k.x) < 1 && std::abs(gap - std::abs(k.width)) < 0.0025;
+                if (!declared) out.worstJoint = std::max(out.worstJoint, gap);
+            }
             else if (!out.records.empty() && out.records.back().kind != EncodedRecord::Finish &&
                      touches(out.records.back(), rec, 0.05))
                 throw CourseError(c.file + ": two runs follow each other along the line; change the run count");
@@ -157,6 +163,12 @@ RecordListOut makeRecordList(const CourseText& c, const GroundLine& line) {
         }
     }
     if (c.finishPlace == FinishPlace::Last) out.records.push_back(finish);
+    int hidden = c.hiddenLast, shown = c.longShowLast;
+    for (EncodedRecord& r : out.records) {
+        if (r.kind == EncodedRecord::Short && hidden > 0) r.showLast = false, --hidden;
+        if (r.kind == EncodedRecord::Long && shown > 0) r.showLast = true, --shown;
+    }
+    if (hidden > 0 || shown > 0) throw CourseError(c.file + ": fewer records than show-last names");
     if (c.finishPlace == FinishPlace::Eighth && out.records[7].kind != EncodedRecord::Finish)
         throw CourseError(c.file + ": the finish must stand eighth: give 7 short pieces");
     out.runs = static_cast<int>(runs.size());
@@ -181,8 +193,9 @@ std::string recordListSource(const CourseText& c, const RecordListOut& list) {
             break;
         case EncodedRecord::Short:
         case EncodedRecord::Long:
-            s << "    " << (r.kind == EncodedRecord::Short ? "terrainShort(" : "terrainLong(") << r.x.literal << ", "
-              << r.y.literal << ", " << r.width.literal << ", " << r.rotation.literal << "),\n";
+            s << "    " << (r.kind == EncodedRecord::Short ? "terrainShort(" : r.showLast ? "terrainLongShown(" : "terrainLong(")
+              << r.x.literal << ", " << r.y.literal << ", " << r.width.literal << ", " << r.rotation.literal
+              << (r.kind == EncodedRecord::Short && r.showLast == false ? ", false" : "") << "),\n";
             break;
         }
     }

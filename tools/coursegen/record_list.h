@@ -1,6 +1,7 @@
 // Turns a ground line into a course's record list (levels/levelN.cpp).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ struct Written {
 struct EncodedRecord {
     enum Kind { Short, Long, Finish } kind = Short;
     Written x, y, width, height, rotation;
+    std::optional<bool> showLast;  // set only where it differs from the kind's usual form
     Vec a, b;  // the segment's ends as rebuilt from the written values (ground pieces)
 };
 

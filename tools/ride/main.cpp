@@ -1,10 +1,15 @@
 // brackwen-ride: rides a course headless with a replay of key flags and prints the outcome.
 //
-//   brackwen-ride N REPLAY                 -> "win 412 00:13" (outcome, frames played, course clock)
-//   brackwen-ride --search N OUT [options] -> searches for a winning replay and writes it to OUT
+//   brackwen-ride N REPLAY                 -> "win 412 00:13 HASH" (outcome, frames played, course
+//                                             clock, hash of the bike's final state); a replay's
+//                                             "# expect:" pin is checked, a mismatch exits 1
+//   brackwen-ride --search N OUT [options] -> searches for a winning replay and writes it, pinned, to OUT
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
 
 #include "code/RideReplay.h"
@@ -42,15 +47,25 @@ int main(int argc, char** argv) {
             return 2;
         }
         std::vector<RideInput> replay;
+        std::optional<ReplayPin> pin;
         try {
             replay = readReplayFile(argv[2]);
+            std::ifstream in(argv[2], std::ios::binary);
+            std::ostringstream text;
+            text << in.rdbuf();
+            pin = findPin(text.str());
         } catch (const ReplayError& e) {
             std::fprintf(stderr, "brackwen-ride: %s\n", e.what());
             return 2;
         }
         HeadlessRide ride(plat::requireArtLibrary());
         ReplayResult r = playReplay(ride, course, replay);
-        std::printf("%s %ld %s\n", outcomeName(r.outcome), r.frames, r.raceTime.c_str());
+        std::printf("%s %ld %s %s\n", outcomeName(r.outcome), r.frames, r.raceTime.c_str(), r.bikeHash.c_str());
+        if (pin && *pin != r.pin()) {
+            std::fprintf(stderr, "brackwen-ride: %s: pinned \"%s\", ridden \"%s\"\n", argv[2], pinLine(*pin).c_str(),
+                         pinLine(r.pin()).c_str());
+            return 1;
+        }
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "brackwen-ride: %s\n", e.what());

@@ -231,7 +231,8 @@ int runSearch(int argc, char** argv) {
                             char head[96];
                             std::snprintf(head, sizeof head, "course %.0f: a winning ride of %zu frames", o.course,
                                           replay.size());
-                            out << formatReplay(replay, {head});
+                            const ReplayPin pin = playReplay(ride, o.course, replay).pin();
+                            out << formatReplay(replay, {head, pinLine(pin).substr(2)});
                             std::printf("course %.0f: win in %zu frames\n", o.course, replay.size());
                             return 0;
                         }
