@@ -22,9 +22,14 @@ protected:
     void SetUp() override {
         AddCoins::newURL.clear();
         Settings::current().portalUrl = server.base();
+        // The promotion panel's catalogue load goes to the same server (no such page), and is
+        // over before a test begins, so the only transfer a test sees is its own report.
+        Settings::current().promoCatalogueHost = server.base();
         server.route("/api/6927/", "thanks");
         server.route("/api/6710/", "thanks");
         launch();
+        app.runtime().http().waitIdle();
+        app.runtime().runPosted();
     }
     void TearDown() override {
         Settings::current() = Settings::defaults();
@@ -39,6 +44,14 @@ protected:
         app.frames(2);
     }
 
+    // The score reports that the server took, in order.
+    Targets reports() const {
+        Targets out;
+        for (const std::string& target : server.requests())
+            if (target.rfind("/api/", 0) == 0) out.push_back(target);
+        return out;
+    }
+
     test::LoopbackServer server;
 };
 
@@ -46,7 +59,7 @@ TEST_F(ScoreReport, AsBuiltAWinSendsNothing) {
     EXPECT_FALSE(m().sendHighScore);
     endCourse(3, "win", 65400);
     settle();
-    EXPECT_TRUE(server.requests().empty());
+    EXPECT_TRUE(reports().empty());
     EXPECT_EQ(AddCoins::newURL, "");
     EXPECT_EQ(flow::topScreen(m()), "Win");
 }
@@ -55,7 +68,7 @@ TEST_F(ScoreReport, ALossSendsNothing) {
     reportScores();
     endCourse(3, "lost", 65400);
     settle();
-    EXPECT_TRUE(server.requests().empty());
+    EXPECT_TRUE(reports().empty());
 }
 
 // Through the ride loop: the finish, the 20-frame countdown, the result screen.
@@ -71,7 +84,7 @@ TEST_F(ScoreReport, WinningCourse3In65_4sSendsOneGet) {
     settle();
     app.frames(30);
     settle();
-    EXPECT_EQ(server.requests(), Targets{"/api/6927/?level=3&score=934"});
+    EXPECT_EQ(reports(), Targets{"/api/6927/?level=3&score=934"});
     EXPECT_EQ(AddCoins::newURL, server.base() + "/api/6927/?level=3&score=934");
 }
 
@@ -90,7 +103,7 @@ TEST_P(Scores, OneGetWithTheScore) {
     m().selectableLevel = 15;
     endCourse(c.course, "win", c.gameTimeMs);
     settle();
-    EXPECT_EQ(server.requests(), Targets{c.target});
+    EXPECT_EQ(reports(), Targets{c.target});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -110,7 +123,7 @@ TEST_F(ScoreReport, WithoutAGameNumberItReportsUnder6710) {
     AddCoins::sendMessagetoURL(3, 934);
     EXPECT_EQ(AddCoins::newURL, server.base() + "/api/6710/?level=3&score=934");
     settle();
-    EXPECT_EQ(server.requests(), Targets{"/api/6710/?level=3&score=934"});
+    EXPECT_EQ(reports(), Targets{"/api/6710/?level=3&score=934"});
 }
 
 struct Number {
@@ -153,7 +166,7 @@ protected:
     }
     // Real time for the server to take the request (it is sent off the event thread).
     void awaitRequests(size_t n) {
-        for (int i = 0; i < 500 && server.requests().size() < n; ++i)
+        for (int i = 0; i < 500 && reports().size() < n; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 };
@@ -163,7 +176,7 @@ TEST_F(FailingPortal, Answers500) {
     winAndCarryOn();
     settle();
     app.frames(30);
-    EXPECT_EQ(server.requests(), Targets{"/api/6927/?level=3&score=934"});  // not retried
+    EXPECT_EQ(reports(), Targets{"/api/6927/?level=3&score=934"});  // not retried
     EXPECT_EQ(flow::topScreen(m()), "SelectLevel");
 }
 
@@ -174,7 +187,7 @@ TEST_F(FailingPortal, NeverAnswers) {
     awaitRequests(1);
     app.frames(30);
     EXPECT_EQ(app.runtime().http().inFlight(), 1u);
-    EXPECT_EQ(server.requests(), Targets{"/api/6927/?level=3&score=934"});
+    EXPECT_EQ(reports(), Targets{"/api/6927/?level=3&score=934"});
     EXPECT_EQ(flow::topScreen(m()), "SelectLevel");
 }
 
@@ -183,7 +196,7 @@ TEST_F(FailingPortal, NobodyListens) {
     winAndCarryOn();
     settle();
     EXPECT_EQ(AddCoins::newURL, "http://127.0.0.1:1/api/6927/?level=3&score=934");
-    EXPECT_TRUE(server.requests().empty());
+    EXPECT_TRUE(reports().empty());
     EXPECT_EQ(flow::topScreen(m()), "SelectLevel");
 }
 
