@@ -41,16 +41,6 @@ bool setFlag(RideInput& in, char c) {
     return true;
 }
 
-std::string flagsWord(const RideInput& in) {
-    std::string s;
-    if (in.up) s += 'U';
-    if (in.down) s += 'D';
-    if (in.left) s += 'L';
-    if (in.right) s += 'R';
-    if (in.space) s += 'S';
-    return s.empty() ? "-" : s;
-}
-
 // The bike's fourteen bodies: wheels and frame boxes by their fields, the rider and the suspension
 // parts as the last eleven bodies of the art sync list (the rig appends them after every prop),
 // and the two carriers as the axle joints' partners.
@@ -82,6 +72,16 @@ std::string hashBike() {
 }
 
 }  // namespace
+
+std::string flagsWord(const RideInput& in) {
+    std::string s;
+    if (in.up) s += 'U';
+    if (in.down) s += 'D';
+    if (in.left) s += 'L';
+    if (in.right) s += 'R';
+    if (in.space) s += 'S';
+    return s.empty() ? "-" : s;
+}
 
 std::vector<RideInput> parseReplay(std::string_view text, const std::string& source) {
     std::vector<RideInput> frames;

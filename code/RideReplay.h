@@ -36,6 +36,8 @@ public:
 };
 
 std::vector<RideInput> parseReplay(std::string_view text, const std::string& source);
+// The flags of one frame as a replay writes them: letters from "UDLRS", "-" for none.
+std::string flagsWord(const RideInput& in);
 std::vector<RideInput> readReplayFile(const std::filesystem::path& file);  // ReplayError when unreadable
 // Run-length text of the frames, after the comment lines given.
 std::string formatReplay(const std::vector<RideInput>& frames, const std::vector<std::string>& comments = {});

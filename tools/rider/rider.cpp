@@ -29,16 +29,6 @@ RideInput keys(bool up, bool down, bool left, bool right, bool space) {
     return in;
 }
 
-std::string flagWord(const RideInput& in) {
-    std::string s;
-    if (in.up) s += 'U';
-    if (in.down) s += 'D';
-    if (in.left) s += 'L';
-    if (in.right) s += 'R';
-    if (in.space) s += 'S';
-    return s.empty() ? "-" : s;
-}
-
 }  // namespace
 
 std::string Settings::describe() const {
@@ -52,7 +42,7 @@ std::string Settings::describe() const {
 }
 
 std::string Pattern::describe() const {
-    return "Up, and " + flagWord(extra) + " for " + std::to_string(length) + " of every " + std::to_string(period) +
+    return "Up, and " + flagsWord(extra) + " for " + std::to_string(length) + " of every " + std::to_string(period) +
            " frames from frame " + std::to_string(phase);
 }
 
@@ -222,7 +212,7 @@ RunResult ride(HeadlessRide& ride, double course, const Settings& s, long maxFra
         if (trace && ride.running()) {
             const View& v = seen.back();
             std::fprintf(trace, "%4ld x %6.2f y %5.2f a %+5.2f v %5.2f spin %+5.2f  %-4s  target %+5.2f err %+5.2f %s\n",
-                         f, v.x, v.y, v.angle, std::hypot(v.vx, v.vy), v.spin, flagWord(in).c_str(), rider.lastTarget,
+                         f, v.x, v.y, v.angle, std::hypot(v.vx, v.vy), v.spin, flagsWord(in).c_str(), rider.lastTarget,
                          rider.lastErr, rider.lastGrounded ? "ground" : "air");
         }
     }
