@@ -91,13 +91,14 @@ void BM_RideRender(benchmark::State& state) {
     state.counters["first_start_ms"] = firstStart;
     state.counters["rides"] = static_cast<double>(rides);
 }
-// Screen size, then compositing threads: 0 as the renderer picks (one), 4 to compare.
+// Screen size, then compositing threads: 0 as the renderer picks (one up to 1920 x 1080, the
+// pool above), 1 and 4 to compare.
 BENCHMARK(BM_RideRender)
     ->Args({1280, 720, 0})
     ->Args({1920, 1080, 0})
     ->Args({2560, 1440, 0})
     ->Args({1920, 1080, 4})
-    ->Args({2560, 1440, 4})
+    ->Args({2560, 1440, 1})
     ->Iterations(1170)
     ->Unit(benchmark::kMillisecond);
 

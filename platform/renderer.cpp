@@ -22,10 +22,9 @@ ShowAll ShowAll::fit(double stageW, double stageH, double screenW, double screen
 
 Renderer::Renderer(size_t budgetBytes, int threads)
     : cache_(budgetBytes > 0 ? budgetBytes : budgetFor(0, 0)),
-      // One thread: composing packed rasters 1:1 costs as much CPU on one as on four (measured
-      // with bench_ride_render) and holds 30 fps with room to spare up to 2560 x 1440.
-      pool_(threads > 0 ? threads : 1),
-      budget_(budgetBytes) {}
+      pool_(threads > 0 ? threads : BandPool::automatic()),
+      budget_(budgetBytes),
+      autoThreads_(threads <= 0) {}
 
 Renderer::~Renderer() = default;
 
@@ -56,9 +55,14 @@ void Renderer::draw(const Stage& stage, int screenW, int screenH) {
     // Bands of whole rows; each applies every op in order, so they can run at once.
     const int bands = pool_.threads();
     background_ = 0xff000000u | (stage.color & 0xffffffu);
-    pool_.run([&](int band) {
-        compose(Clip{0, screenH_ * band / bands, screenW_, screenH_ * (band + 1) / bands});
-    });
+    // Chosen by screen size: up to 1920 x 1080 one thread costs the least CPU a frame, above it
+    // the bands do (each band's rows stay in cache); both hold 30 fps (bench_ride_render).
+    if (autoThreads_ && static_cast<long>(screenW_) * screenH_ <= 1920L * 1080)
+        compose(Clip{0, 0, screenW_, screenH_});
+    else
+        pool_.run([&](int band) {
+            compose(Clip{0, screenH_ * band / bands, screenW_, screenH_ * (band + 1) / bands});
+        });
     ops_.clear();
     cache_.endFrame();
 }

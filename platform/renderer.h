@@ -28,8 +28,8 @@ struct ShowAll {
 class Renderer {
 public:
     // budgetBytes bounds the raster cache (0: sized from the screen's area); threads compose
-    // bands of the frame (0: the calling thread alone). The course start's rasterisation
-    // always uses several.
+    // bands of the frame (0: by screen size, the calling thread alone up to 1920 x 1080). The
+    // course start's rasterisation always uses several.
     explicit Renderer(size_t budgetBytes = 0, int threads = 0);
     ~Renderer();
     Renderer(const Renderer&) = delete;
@@ -81,6 +81,7 @@ private:
     BandPool pool_;
     int screenW_ = 0, screenH_ = 0;
     size_t budget_;
+    bool autoThreads_;
 };
 
 // An off-screen target: needs no display and no video subsystem.
