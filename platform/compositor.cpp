@@ -27,17 +27,8 @@ void FrameBuffer::fill(uint32_t argb) { std::fill(px_.begin(), px_.end(), argb);
 
 namespace {
 
-// Every channel of p times a / 255, rounded; exact for all 8-bit values (a = 255 keeps p).
-inline uint32_t scale(uint32_t p, uint32_t a) {
-    uint32_t rb = (p & 0xff00ffu) * a + 0x800080u;
-    rb = ((rb + ((rb >> 8) & 0xff00ffu)) >> 8) & 0xff00ffu;
-    uint32_t ag = ((p >> 8) & 0xff00ffu) * a + 0x800080u;
-    ag = (ag + ((ag >> 8) & 0xff00ffu)) & 0xff00ff00u;
-    return rb | ag;
-}
-
-// Premultiplied source over destination.
-inline uint32_t over(uint32_t d, uint32_t s) { return s + scale(d, 255 - (s >> 24)); }
+using argb::over;
+using argb::scale;
 
 // Channel-wise a + (b - a) * w / 256, w in 0..256.
 inline uint32_t lerp(uint32_t a, uint32_t b, uint32_t w) {

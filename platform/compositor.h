@@ -15,6 +15,23 @@
 namespace plat {
 
 // Premultiplied ARGB32 pixels (0xAARRGGBB words), rows `stride` words apart.
+// Premultiplied ARGB32 arithmetic shared by everything that blends pixels.
+namespace argb {
+
+// Every channel of p times a / 255, rounded; exact for all 8-bit values (a = 255 keeps p).
+inline uint32_t scale(uint32_t p, uint32_t a) {
+    uint32_t rb = (p & 0xff00ffu) * a + 0x800080u;
+    rb = ((rb + ((rb >> 8) & 0xff00ffu)) >> 8) & 0xff00ffu;
+    uint32_t ag = ((p >> 8) & 0xff00ffu) * a + 0x800080u;
+    ag = (ag + ((ag >> 8) & 0xff00ffu)) & 0xff00ff00u;
+    return rb | ag;
+}
+
+// Premultiplied source over destination.
+inline uint32_t over(uint32_t d, uint32_t s) { return s + scale(d, 255 - (s >> 24)); }
+
+}  // namespace argb
+
 struct Pixels {
     const uint32_t* data = nullptr;
     int width = 0, height = 0, stride = 0;

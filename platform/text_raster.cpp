@@ -6,6 +6,8 @@
 
 #include <cairo.h>
 
+#include "platform/compositor.h"
+
 namespace plat {
 
 namespace {
@@ -21,15 +23,6 @@ std::vector<std::string> lines(const std::string& text) {
             out.back() += c;
     }
     return out;
-}
-
-// Every channel of p times a / 255, rounded.
-inline uint32_t scale(uint32_t p, uint32_t a) {
-    uint32_t rb = (p & 0xff00ffu) * a + 0x800080u;
-    rb = ((rb + ((rb >> 8) & 0xff00ffu)) >> 8) & 0xff00ffu;
-    uint32_t ag = ((p >> 8) & 0xff00ffu) * a + 0x800080u;
-    ag = (ag + ((ag >> 8) & 0xff00ffu)) & 0xff00ff00u;
-    return rb | ag;
 }
 
 }  // namespace
@@ -134,7 +127,7 @@ long TextRaster::compose(const TextField& t, double sx, double sy, uint32_t* out
                     const uint32_t* s = g.px.data() + static_cast<size_t>(y - oy) * g.w;
                     for (int px = x0; px < x1; ++px) {
                         const uint32_t p = s[px - ox];
-                        if (p) d[px] = p + scale(d[px], 255 - (p >> 24));
+                        if (p) d[px] = argb::over(d[px], p);
                     }
                 }
             }
