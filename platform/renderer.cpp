@@ -49,6 +49,8 @@ void Renderer::draw(const Stage& stage, int screenW, int screenH) {
     const ShowAll fit = ShowAll::fit(stage.stageWidth, stage.stageHeight, screenW_, screenH_);
     cache_.setBaseScale(fit.scale);
     cache_.beginFrame();
+    std::erase_if(scaled_, [](const ScaledBitmap& e) { return !e.used; });
+    for (ScaledBitmap& e : scaled_) e.used = false;
     ops_.clear();
     const Matrix base = fit.matrix() * stage.transform();
     for (const DisplayPtr& child : stage.children()) drawObject(*child, base, stage.alpha);
@@ -227,8 +229,38 @@ void Renderer::drawBitmap(const Bitmap& b, const Matrix& m, double alpha) {
     if (!data || data->width <= 0 || data->height <= 0 ||
         data->pixels.size() < static_cast<size_t>(data->width) * data->height || offScreen(m, b.localBounds()))
         return;
+    if (m.b == 0 && m.c == 0 && m.a > 0 && m.d > 0 && !oneToOne(m)) {
+        // Stretched (an advert's fixed size): resampled once, then composed 1:1 wherever it moves.
+        const int x0 = edge(m.tx), x1 = edge(m.a * data->width + m.tx);
+        const int y0 = edge(m.ty), y1 = edge(m.d * data->height + m.ty);
+        if (x1 <= x0 || y1 <= y0) return;
+        const FrameBuffer& f = scaledBitmap(b, x1 - x0, y1 - y0);
+        place(Pixels{f.data(), f.width(), f.height(), f.width(), false}, 0, 0,
+              Matrix{1, 0, 0, 1, double(x0), double(y0)}, alpha, b.smoothing);
+        return;
+    }
     // Bitmap pixels are premultiplied ARGB32 already: composed straight from their data.
     place(Pixels{data->pixels.data(), data->width, data->height, data->width, false}, 0, 0, m, alpha, b.smoothing);
+}
+
+const FrameBuffer& Renderer::scaledBitmap(const Bitmap& b, int width, int height) {
+    const BitmapData& data = *b.bitmapData;
+    for (ScaledBitmap& e : scaled_)
+        if (e.source == b.bitmapData && e.version == data.version && e.smooth == b.smoothing &&
+            e.pixels.width() == width && e.pixels.height() == height) {
+            e.used = true;
+            return e.pixels;
+        }
+    ScaledBitmap& e = scaled_.emplace_back();
+    e.source = b.bitmapData;
+    e.version = data.version;
+    e.smooth = b.smoothing;
+    e.pixels.resize(width, height);
+    e.pixels.fill(0);  // transparent: the source over it is the source itself
+    const Matrix m{double(width) / data.width, 0, 0, double(height) / data.height, 0, 0};
+    blendMapped(e.pixels, Pixels{data.pixels.data(), data.width, data.height, data.width, false}, 0, 0, m, 255,
+                b.smoothing ? Sampling::Bilinear : Sampling::Nearest, Clip{0, 0, width, height});
+    return e.pixels;
 }
 
 bool Renderer::oneToOne(const Matrix& m) const {

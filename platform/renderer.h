@@ -74,8 +74,20 @@ private:
     bool offScreen(const Matrix& m, const Rect& local) const;
     void compose(const Clip& clip);
 
+    // A bitmap shown stretched but unrotated, resampled once for its size on the screen and then
+    // composed 1:1; kept while it is drawn in every frame.
+    struct ScaledBitmap {
+        std::shared_ptr<const BitmapData> source;
+        uint64_t version = 0;
+        bool smooth = true;
+        bool used = true;
+        FrameBuffer pixels;
+    };
+    const FrameBuffer& scaledBitmap(const Bitmap& b, int width, int height);
+
     RasterCache cache_;
     FrameBuffer frame_;
+    std::vector<ScaledBitmap> scaled_;
     std::vector<Op> ops_;
     uint32_t background_ = 0xff000000u;  // the stage colour, opaque ARGB
     BandPool pool_;

@@ -295,4 +295,27 @@ TEST_F(RenderTest, BitmapsShowTheirCurrentPixels) {
     EXPECT_EQ(target.renderer().stats().rasterized, 0) << "bitmaps are composed from their own pixels";
 }
 
+TEST_F(RenderTest, AStretchedBitmapIsResampledOnceAndThenMovesAs1To1) {
+    auto data = std::make_shared<BitmapData>();
+    data->width = 2;
+    data->height = 1;
+    data->pixels = {0xffff0000, 0xff0000ff};
+    auto bm = std::make_shared<Bitmap>();
+    bm->bitmapData = data;
+    bm->smoothing = false;
+    bm->scaleX = bm->scaleY = 10;
+    stage.addChild(bm);
+    SurfaceTarget target(700, 525);
+    target.draw(stage);
+    const long mapped = target.renderer().stats().mapped;
+    for (int x = 1; x <= 3; ++x) {  // a slide: the same size at new places
+        bm->x = 100.0 * x;
+        target.draw(stage);
+        EXPECT_EQ(target.pixel(100 * x + 5, 5), kRed);
+        EXPECT_EQ(target.pixel(100 * x + 15, 5), kBlue);
+        EXPECT_EQ(target.pixel(100 * x - 5, 5), kBlack) << "nothing left behind";
+    }
+    EXPECT_EQ(target.renderer().stats().mapped, mapped) << "composed 1:1 after the first frame";
+}
+
 }  // namespace
