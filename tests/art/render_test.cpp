@@ -266,20 +266,28 @@ TEST_F(RenderTest, TextIsDrawnAndCachedUntilItChanges) {
     EXPECT_EQ(whiteIn(100, 300), 0);
 }
 
-TEST_F(RenderTest, BitmapsShowTheirCurrentPixels) {
+// Red then blue, one pixel each, shown unsmoothed ten times its size.
+std::shared_ptr<BitmapData> redBlue() {
     auto data = std::make_shared<BitmapData>();
     data->width = 2;
     data->height = 1;
     data->pixels = {0xffff0000, 0xff0000ff};
-    auto a = std::make_shared<Bitmap>();
-    a->bitmapData = data;
-    a->smoothing = false;
-    a->scaleX = a->scaleY = 10;
+    return data;
+}
+
+std::shared_ptr<Bitmap> stretched(std::shared_ptr<BitmapData> data, double x = 0) {
     auto b = std::make_shared<Bitmap>();
-    b->bitmapData = data;
-    b->x = 100;
+    b->bitmapData = std::move(data);
+    b->x = x;
     b->smoothing = false;
     b->scaleX = b->scaleY = 10;
+    return b;
+}
+
+TEST_F(RenderTest, BitmapsShowTheirCurrentPixels) {
+    auto data = redBlue();
+    auto a = stretched(data);
+    auto b = stretched(data, 100);
     stage.addChild(a);
     stage.addChild(b);
     SurfaceTarget target(700, 525);
@@ -296,14 +304,7 @@ TEST_F(RenderTest, BitmapsShowTheirCurrentPixels) {
 }
 
 TEST_F(RenderTest, AStretchedBitmapIsResampledOnceAndThenMovesAs1To1) {
-    auto data = std::make_shared<BitmapData>();
-    data->width = 2;
-    data->height = 1;
-    data->pixels = {0xffff0000, 0xff0000ff};
-    auto bm = std::make_shared<Bitmap>();
-    bm->bitmapData = data;
-    bm->smoothing = false;
-    bm->scaleX = bm->scaleY = 10;
+    auto bm = stretched(redBlue());
     stage.addChild(bm);
     SurfaceTarget target(700, 525);
     target.draw(stage);
