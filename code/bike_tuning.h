@@ -3,7 +3,7 @@
 // tests/data/bike_rig.json). Units: metres, radians, seconds, y down.
 //
 // The committed winning replays depend on these values bit for bit: a change here is a change
-// of the game's physics, and tests/replays/ must be searched again.
+// of the game's physics, and tests/replays/ must be recorded again (brackwen-rider --record).
 #pragma once
 
 #include <box2d/box2d.h>

@@ -1,7 +1,11 @@
-// Replays: the text format, and a winning replay for every course, ridden headless through the
-// real ride loop.
+// Replays: the text format, a winning replay for every course, ridden headless through the real
+// ride loop, and the rider's command that records one anew.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -70,6 +74,23 @@ TEST(ReplayText, BadLinesNameTheirLine) {
     EXPECT_THROW(readReplayFile("/nonexistent/level1.replay"), ReplayError);
 }
 
+std::string readText(const std::filesystem::path& file) {
+    std::ifstream text(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(text), {});
+}
+
+// The playability rider's command that writes DIR/levelN.replay, pinned, from a rider's win.
+std::string recordCommand(const std::string& dir, int course) {
+    return "'" BRACKWEN_BINARY_DIR "/brackwen-rider' --record '" + dir + "' " + std::to_string(course);
+}
+
+// What a replay that no longer rides as pinned prints: how to record it anew.
+std::string recordAnew(int course) {
+    return "record it anew with: '" BRACKWEN_CMAKE_COMMAND "' --build '" BRACKWEN_BINARY_DIR
+           "' --target brackwen-rider && " +
+           recordCommand(BRACKWEN_SOURCE_DIR "/tests/replays", course);
+}
+
 class Replays : public ::testing::TestWithParam<int> {};
 
 TEST_P(Replays, WinTheCourse) {
@@ -77,13 +98,19 @@ TEST_P(Replays, WinTheCourse) {
     ride_test::useRideTestArt();
     HeadlessRide ride(ride_test::kRideTestArt);
     const auto file = std::string(BRACKWEN_SOURCE_DIR "/tests/replays/level") + std::to_string(course) + ".replay";
-    ReplayResult r = playReplay(ride, course, readReplayFile(file));
-    EXPECT_EQ(outcomeName(r.outcome), std::string("win")) << file << " after " << r.frames << " frames";
+    std::vector<RideInput> replay;
+    try {
+        replay = readReplayFile(file);
+    } catch (const ReplayError& e) {
+        FAIL() << e.what() << "; " << recordAnew(course);
+    }
+    ReplayResult r = playReplay(ride, course, replay);
+    EXPECT_EQ(outcomeName(r.outcome), std::string("win"))
+        << file << " after " << r.frames << " frames; " << recordAnew(course);
     // The pin: a physics change that still wins shows as another frame count or final state.
-    std::ifstream text(file, std::ios::binary);
-    const auto pin = findPin(std::string(std::istreambuf_iterator<char>(text), {}));
-    ASSERT_TRUE(pin.has_value()) << file << " has no \"# expect:\" line";
-    EXPECT_EQ(pinLine(r.pin()), pinLine(*pin)) << file;
+    const auto pin = findPin(readText(file));
+    ASSERT_TRUE(pin.has_value()) << file << " has no \"# expect:\" line; " << recordAnew(course);
+    EXPECT_EQ(pinLine(r.pin()), pinLine(*pin)) << file << "; " << recordAnew(course);
     EXPECT_EQ(r.raceTime, ride.app().raceTime(ride.app().gameTime));
     // A ride started after another one rides the same: the in-air flags start as at launch.
     ReplayResult again = playReplay(ride, course, readReplayFile(file));
@@ -93,6 +120,26 @@ TEST_P(Replays, WinTheCourse) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllCourses, Replays, ::testing::Range(1, 16));
+
+// The command that a failed pin prints records a replay that wins as its pin says.
+TEST(ReplayRecording, TheCommandAFailedPinPrintsRecordsAPinnedWin) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(BRACKWEN_BINARY_DIR) / "test_tmp" / ("record_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path log = dir / "out.txt";
+    const int status = std::system((recordCommand(dir.string(), 1) + " >'" + log.string() + "' 2>&1").c_str());
+    ASSERT_EQ(status, 0) << readText(log);
+    const fs::path file = dir / "level1.replay";
+    const auto pin = findPin(readText(file));
+    ASSERT_TRUE(pin.has_value()) << file << " has no \"# expect:\" line; " << readText(log);
+    ride_test::useRideTestArt();
+    HeadlessRide ride(ride_test::kRideTestArt);
+    ReplayResult r = playReplay(ride, 1, readReplayFile(file));
+    EXPECT_EQ(r.outcome, RideOutcome::win);
+    EXPECT_EQ(pinLine(r.pin()), pinLine(*pin));
+    fs::remove_all(dir);
+}
 
 TEST(ReplayPin, IsFoundOnItsOwnLineAndWrittenBack) {
     auto pin = findPin("# course 3\n# expect: win 412 00ff00ff00ff00ff\n12 U\n");

@@ -1,11 +1,12 @@
 // brackwen-ride: rides a course headless with a replay of key flags and prints the outcome.
 //
-//   brackwen-ride N REPLAY                 -> "win 412 00:13 HASH" (outcome, frames played, course
-//                                             clock, hash of the bike's final state); a replay's
-//                                             "# expect:" pin is checked, a mismatch exits 1
-//   brackwen-ride --search N OUT [options] -> searches for a winning replay and writes it, pinned, to OUT
+//   brackwen-ride N REPLAY -> "win 412 00:13 HASH" (outcome, frames played, course clock, hash of
+//                             the bike's final state); a replay's "# expect:" pin is checked, a
+//                             mismatch exits 1
+//
+// Replays are recorded by brackwen-rider --record.
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <exception>
 #include <fstream>
 #include <optional>
@@ -15,14 +16,12 @@
 #include "code/RideReplay.h"
 #include "platform/app_paths.h"
 #include "platform/art_library.h"
-#include "tools/ride/search.h"
 
 namespace {
 
 int usage() {
     std::fprintf(stderr,
                  "usage: brackwen-ride COURSE REPLAY\n"
-                 "       brackwen-ride --search COURSE OUT [--beam N] [--segment FRAMES] [--max-frames N]\n"
                  "COURSE is 1 to 15; REPLAY is a text file of key flags per frame (see code/RideReplay.h).\n");
     return 2;
 }
@@ -39,7 +38,6 @@ bool parseCourse(const char* text, double& course) {
 
 int main(int argc, char** argv) {
     try {
-        if (argc >= 2 && std::strcmp(argv[1], "--search") == 0) return runSearch(argc - 2, argv + 2);
         if (argc != 3) return usage();
         double course = 0;
         if (!parseCourse(argv[1], course)) {

@@ -1,4 +1,0 @@
-// Search for a winning replay (brackwen-ride --search).
-#pragma once
-
-int runSearch(int argc, char** argv);
