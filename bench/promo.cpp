@@ -1,6 +1,7 @@
-// The promotion pieces: reading and filtering a catalogue of 1,000 images, and what a parked
-// panel and two small adverts add to a frame (tick and draw at 1280 x 720) beside the same
-// screen without them. The images are decoded once and shared by every display that shows them.
+// The promotion pieces: reading and filtering a catalogue of 1,000 images, refusing a 1 MiB one
+// whose entities expand without end, and what a parked panel and two small adverts add to a
+// frame (tick and draw at 1280 x 720) beside the same screen without them. The images are
+// decoded once and shared by every display that shows them.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -45,6 +46,29 @@ void BM_ReadCatalogue(benchmark::State& state) {
     state.counters["bytes"] = static_cast<double>(xml.size());
 }
 BENCHMARK(BM_ReadCatalogue)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// The worst a reply of 1 MiB can ask of the reader: its own bytes, then a reference to an entity
+// of nine levels of ten references each, expanded until the parser refuses the document.
+void BM_RefuseAmplifiedCatalogue(benchmark::State& state) {
+    std::string dtd = "<!ENTITY e0 \"laugh\">";
+    for (int level = 1; level <= 9; ++level) {
+        dtd += "<!ENTITY e" + std::to_string(level) + " \"";
+        for (int i = 0; i < 10; ++i) dtd += "&e" + std::to_string(level - 1) + ";";
+        dtd += "\">";
+    }
+    const std::string xml = "<!DOCTYPE games [" + dtd + "]><games><!--" + std::string((1 << 20) - 1024, 'x') +
+                            "--><x>&e9;</x></games>";
+    const PromoFilter filter{"android", "car-bike", "65"};
+    bool refused = false;
+    for (auto _ : state) {
+        auto read = readPromoCatalogue(xml, filter);
+        refused = !read;
+        benchmark::DoNotOptimize(read);
+    }
+    state.counters["refused"] = refused;
+    state.counters["bytes"] = static_cast<double>(xml.size());
+}
+BENCHMARK(BM_RefuseAmplifiedCatalogue)->Unit(benchmark::kMillisecond);
 
 // A result screen on the stage; with promo, the holder with its parked panel above it and two
 // small adverts on the screen, showing images loaded as the catalogue would load them.

@@ -1,6 +1,10 @@
 #include "promo/PromoCatalogue.h"
 
-#include <pugixml.hpp>
+// Debian's expat is built with DTD support; this makes expat.h declare its amplification limits.
+#ifndef XML_DTD
+#define XML_DTD 1
+#endif
+#include <expat.h>
 
 #include <algorithm>
 #include <charconv>
@@ -8,18 +12,20 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 namespace {
 
-std::optional<std::string> attr(const pugi::xml_node& n, const char* name) {
-    const pugi::xml_attribute a = n.attribute(name);
-    if (!a) return std::nullopt;
-    return std::string(a.value());
+// Attributes as expat hands them over: name, value, name, value, …, null.
+std::optional<std::string> attr(const XML_Char** atts, const char* name) {
+    for (; *atts; atts += 2)
+        if (std::strcmp(atts[0], name) == 0) return std::string(atts[1]);
+    return std::nullopt;
 }
 
-bool equals(const pugi::xml_node& n, const char* name, const std::string& want) {
-    const pugi::xml_attribute a = n.attribute(name);
-    return a && want == a.value();
+bool equals(const XML_Char** atts, const char* name, const std::string& want) {
+    const std::optional<std::string> a = attr(atts, name);
+    return a && *a == want;
 }
 
 std::string lower(std::string s) {
@@ -28,20 +34,79 @@ std::string lower(std::string s) {
     return s;
 }
 
-// The passing images of one category.
-std::vector<PromoImage> passingImages(const pugi::xml_node& cat, const std::string& ownId) {
-    std::vector<PromoImage> out;
-    for (pugi::xml_node image = cat.child("image"); image; image = image.next_sibling("image")) {
-        PromoImage img{attr(image, "ID"), attr(image, "URL"), attr(image, "LINK")};
-        if (img.ID && lower(*img.ID) == ownId) continue;
-        out.push_back(std::move(img));
-    }
-    return out;
-}
+// Follows the document's elements as they open and close, and gathers what passes the filters.
+// Only the places below are looked into; any other element is passed over with all it holds.
+class Reader {
+public:
+    explicit Reader(const PromoFilter& filter) : filter_(filter), ownId_(lower(filter.trackId)) {}
 
-bool entryPasses(const pugi::xml_node& ad, const PromoFilter& f) {
-    return equals(ad, "TYPE", f.device) && equals(ad, "ACTIVE", "true");
-}
+    void open(std::string_view name, const XML_Char** atts) { open_.push_back(enter(name, atts)); }
+    void close() { open_.pop_back(); }
+
+    PromoCatalogue catalogue;
+
+private:
+    enum class Place { Root, Ads, MiniAds, PanelEntry, MiniEntry, PanelCat, MiniCat, Other };
+
+    // Where the element opening inside the innermost open one stands, with what it adds.
+    Place enter(std::string_view name, const XML_Char** atts) {
+        if (open_.empty()) return Place::Root;
+        PromoCatalogue& c = catalogue;
+        switch (open_.back()) {
+            case Place::Root:
+                if (name == "ads") return Place::Ads;
+                if (name == "miniads") return Place::MiniAds;
+                break;
+            case Place::Ads:
+                if (name == "ad" && entryPasses(atts)) return Place::PanelEntry;
+                break;
+            case Place::MiniAds:
+                if (name == "ad" && entryPasses(atts)) {
+                    c.miniAdsActive = true;
+                    c.delayMiniAds = promoDelay(attr(atts, "DELAY"));
+                    return Place::MiniEntry;
+                }
+                break;
+            case Place::PanelEntry:
+                if (name == "cat" && equals(atts, "NAME", filter_.category)) {
+                    c.panelListSet = true;
+                    c.images.clear();  // a later category replaces the list
+                    return Place::PanelCat;
+                }
+                break;
+            case Place::MiniEntry:
+                if (name == "cat" && equals(atts, "NAME", filter_.category)) {
+                    c.miniListSet = true;
+                    c.imagesMiniAd.clear();
+                    return Place::MiniCat;
+                }
+                break;
+            case Place::PanelCat:
+                if (name == "image") keepImage(atts, c.images);
+                break;
+            case Place::MiniCat:
+                if (name == "image") keepImage(atts, c.imagesMiniAd);
+                break;
+            case Place::Other:
+                break;
+        }
+        return Place::Other;
+    }
+
+    bool entryPasses(const XML_Char** atts) const {
+        return equals(atts, "TYPE", filter_.device) && equals(atts, "ACTIVE", "true");
+    }
+
+    void keepImage(const XML_Char** atts, std::vector<PromoImage>& list) const {
+        PromoImage img{attr(atts, "ID"), attr(atts, "URL"), attr(atts, "LINK")};
+        if (img.ID && lower(*img.ID) == ownId_) return;
+        list.push_back(std::move(img));
+    }
+
+    const PromoFilter& filter_;
+    const std::string ownId_;
+    std::vector<Place> open_;
+};
 
 }  // namespace
 
@@ -78,43 +143,29 @@ int32_t promoDelay(const std::optional<std::string>& text) {
 }
 
 std::optional<PromoCatalogue> readPromoCatalogue(std::string_view xml, const PromoFilter& filter) {
-    pugi::xml_document doc;
-    const pugi::xml_parse_result parsed =
-        doc.load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_auto);
-    if (!parsed) return std::nullopt;
-    // One document element, and beside it nothing but declarations, comments and instructions.
-    pugi::xml_node root;
-    for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling()) {
-        if (n.type() == pugi::node_element) {
-            if (root) return std::nullopt;
-            root = n;
-        } else if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) {
-            return std::nullopt;
-        }
-    }
-    if (!root) return std::nullopt;
+    // A conforming parser: any well-formedness error rejects the whole document. Entities the
+    // document declares in its own DTD are expanded; no external entity or external DTD is ever
+    // read (no handler asks for one). Past 1 MiB of text read and expanded, expansion may add no
+    // more than three times the document's own bytes: expat's own limits (8 MiB, 100 times) let
+    // a hostile 1 MiB reply hold the event thread for a second (bench_promo).
+    const std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(XML_ParserCreate(nullptr), XML_ParserFree);
+    if (!parser) return std::nullopt;
+    XML_SetParamEntityParsing(parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);
+    XML_SetBillionLaughsAttackProtectionActivationThreshold(parser.get(), 1 << 20);
+    XML_SetBillionLaughsAttackProtectionMaximumAmplification(parser.get(), 4.0f);
+    Reader reader(filter);
+    XML_SetUserData(parser.get(), &reader);
+    XML_SetElementHandler(
+        parser.get(),
+        [](void* r, const XML_Char* name, const XML_Char** atts) { static_cast<Reader*>(r)->open(name, atts); },
+        [](void* r, const XML_Char*) { static_cast<Reader*>(r)->close(); });
 
-    const std::string ownId = lower(filter.trackId);
-    PromoCatalogue c;
-    for (pugi::xml_node ads = root.child("ads"); ads; ads = ads.next_sibling("ads"))
-        for (pugi::xml_node ad = ads.child("ad"); ad; ad = ad.next_sibling("ad")) {
-            if (!entryPasses(ad, filter)) continue;
-            for (pugi::xml_node cat = ad.child("cat"); cat; cat = cat.next_sibling("cat")) {
-                if (!equals(cat, "NAME", filter.category)) continue;
-                c.panelListSet = true;
-                c.images = passingImages(cat, ownId);  // a later category replaces the list
-            }
-        }
-    for (pugi::xml_node mini = root.child("miniads"); mini; mini = mini.next_sibling("miniads"))
-        for (pugi::xml_node ad = mini.child("ad"); ad; ad = ad.next_sibling("ad")) {
-            if (!entryPasses(ad, filter)) continue;
-            c.miniAdsActive = true;
-            c.delayMiniAds = promoDelay(attr(ad, "DELAY"));
-            for (pugi::xml_node cat = ad.child("cat"); cat; cat = cat.next_sibling("cat")) {
-                if (!equals(cat, "NAME", filter.category)) continue;
-                c.miniListSet = true;
-                c.imagesMiniAd = passingImages(cat, ownId);
-            }
-        }
-    return c;
+    constexpr size_t kPiece = 1 << 20;  // XML_Parse takes an int length
+    do {
+        const size_t n = std::min(xml.size(), kPiece);
+        if (XML_Parse(parser.get(), xml.data(), static_cast<int>(n), n == xml.size()) != XML_STATUS_OK)
+            return std::nullopt;
+        xml.remove_prefix(n);
+    } while (!xml.empty());
+    return std::move(reader.catalogue);
 }

@@ -41,7 +41,8 @@ struct PromoCatalogue {
     std::vector<PromoImage> imagesMiniAd;
 };
 
-// Nullopt when the text is not a well-formed XML document.
+// Nullopt when the text is not a well-formed XML document, or its entities expand beyond reason.
+// Entities declared in the document's own DTD are expanded; nothing outside the text is read.
 std::optional<PromoCatalogue> readPromoCatalogue(std::string_view xml, const PromoFilter& filter);
 
 // DELAY: the text read as a number, cut toward zero (and to the 32-bit range); 0 when missing or

@@ -22,7 +22,8 @@ const char* const kPieces[] = {"<ads>", "</ads>", "<ad TYPE=\"android\" ACTIVE=\
                                "<cat NAME=\"car-bike\">", "</cat>", "<image ID=\"65\" URL=\"u\"/>",
                                "<image URL=\"&amp;&#x41;&#0;\"/>", "<miniads>", "</miniads>", " DELAY=\"1e99\"",
                                "<![CDATA[x]]>", "<!-- c -->", "<!DOCTYPE g [<!ENTITY e \"ee\">]>", "&e;", "&#xFFFFFF;",
-                               "\xff\xfe", "\xc3\x28", "<?pi x?>", "<", ">", "\"", "=", "/", "\0"};
+                               "\xff\xfe", "\xc3\x28", "<?pi x?>", "<", ">", "\"", "=", "/", "\0",
+                               "</games>more", " ID=\"1\" ID=\"2\"", "&nope;", "&", "\x01"};
 
 std::string mutate(std::string doc, std::mt19937& rng) {
     const int edits = std::uniform_int_distribution<int>(1, 8)(rng);
@@ -76,9 +77,15 @@ void checkRead(const std::string& doc) {
     if (!read) return;
     for (const auto* list : {&read->images, &read->imagesMiniAd})
         for (const PromoImage& img : *list) EXPECT_NE(img.ID.value_or(""), "65");
-    if (!read->panelListSet) EXPECT_TRUE(read->images.empty());
-    if (!read->miniListSet) EXPECT_TRUE(read->imagesMiniAd.empty());
-    if (read->miniListSet) EXPECT_TRUE(read->miniAdsActive);
+    if (!read->panelListSet) {
+        EXPECT_TRUE(read->images.empty());
+    }
+    if (!read->miniListSet) {
+        EXPECT_TRUE(read->imagesMiniAd.empty());
+    }
+    if (read->miniListSet) {
+        EXPECT_TRUE(read->miniAdsActive);
+    }
 }
 
 TEST(CatalogueFuzz, DamagedAndRandomDocumentsAreReadSafely) {

@@ -1,5 +1,5 @@
 // Reading the promotion catalogue: the filters and their exact matching, the last passing
-// category, DELAY, and documents that are not XML.
+// category, DELAY, documents that are not XML, and entities declared in the document.
 #include <gtest/gtest.h>
 
 #include "promo/PromoCatalogue.h"
@@ -155,6 +155,36 @@ TEST(Catalogue, WhatIsNotAnXmlDocumentIsDropped) {
     ASSERT_TRUE(empty);
     EXPECT_FALSE(empty->panelListSet);
     EXPECT_FALSE(empty->miniAdsActive);
+}
+
+TEST(Catalogue, EntitiesTheDocumentDeclaresAreExpanded) {
+    const std::string text =
+        "<?xml version=\"1.0\"?><!DOCTYPE games [<!ENTITY host \"http://h\">"
+        "<!ENTITY second \"<image ID='2' URL='&host;/2.png'/>\"><!ATTLIST image LINK CDATA \"http://l/&#x41;\">]>"
+        "<games><ads>" + ad(kPass, cat("car-bike", image("URL=\"&host;/1.png\"") + "&second;")) + "</ads></games>";
+    const auto read = readPromoCatalogue(text, kGame);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(urls(read->images), (std::vector<std::string>{"http://h/1.png", "http://h/2.png"}));
+    ASSERT_EQ(read->images.size(), 2u);
+    EXPECT_EQ(read->images[1].ID, "2");
+    EXPECT_EQ(read->images[0].LINK, "http://l/A");  // a default the DTD gives
+}
+
+TEST(Catalogue, EntitiesThatExpandBeyondReasonAreRefused) {
+    // Levels of ten references each: from a few hundred bytes, 2 MB of text (five levels) or
+    // 20 GB (nine levels).
+    for (int levels : {5, 9}) {
+        std::string dtd = "<!ENTITY e0 \"laughlaughlaughlaugh\">";
+        for (int level = 1; level <= levels; ++level) {
+            dtd += "<!ENTITY e" + std::to_string(level) + " \"";
+            for (int i = 0; i < 10; ++i) dtd += "&e" + std::to_string(level - 1) + ";";
+            dtd += "\">";
+        }
+        const std::string text = "<!DOCTYPE games [" + dtd + "]><games><ads>" +
+                                 ad(kPass, cat("car-bike", image("URL=\"u\""))) + "</ads><x>&e" +
+                                 std::to_string(levels) + ";</x></games>";
+        EXPECT_FALSE(readPromoCatalogue(text, kGame)) << levels << " levels";
+    }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The promotion panel against a real server: the catalogue request, the dropped and loading
 // states, parking, opening and closing with the slide, image changes and taps.
-#include <regex>
+#include <algorithm>
 
 #include "tests/promo/promo_fixture.h"
 
@@ -15,7 +15,12 @@ TEST_F(PromoTest, TheCatalogueRequestIsThePathAndFourDigits) {
     settle(2);
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_TRUE(std::regex_match(requests[0], std::regex(R"(/reclm/mobilegames\.xml\?[1-9][0-9]{3})"))) << requests[0];
+    const std::string path = "/reclm/mobilegames.xml?";
+    const std::string query = requests[0].substr(std::min(path.size(), requests[0].size()));
+    EXPECT_EQ(requests[0].substr(0, path.size()), path);
+    EXPECT_TRUE(query.size() == 4 && query[0] >= '1' && query[0] <= '9' &&
+                std::all_of(query.begin(), query.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        << requests[0];
     EXPECT_EQ(panel->XML_URL, server.base() + requests[0]);
     EXPECT_EQ(panel->myXMLURL.url, panel->XML_URL);
     EXPECT_EQ(panel->myXMLURL.limits.maxBytes, 1u << 20);
@@ -39,7 +44,12 @@ struct Dropped {
 };
 
 TEST_F(PromoTest, AFailedOrUnreadableCatalogueDropsEverything) {
-    const std::string good = catalogue(entry(cat(panelImages(1))), entry(cat(miniImages(1))));
+    const std::string panelImage = panelImages(1), miniImage = miniImages(1);
+    const std::string good = catalogue(entry(cat(panelImage)), entry(cat(miniImage)));
+    // The good catalogue with more attributes on its panel entry.
+    auto withEntryAttrs = [&](const std::string& attrs) {
+        return Route::ok(catalogue(entry(cat(panelImage), attrs), entry(cat(miniImage))), "text/xml");
+    };
     const std::vector<Dropped> cases = {
         {"not found", Route::code(404, good)},
         {"server error", Route::code(500)},
@@ -47,20 +57,52 @@ TEST_F(PromoTest, AFailedOrUnreadableCatalogueDropsEverything) {
         {"cut short", Route::ok(good.substr(0, good.size() / 2)).cutShortOf(good.size())},
         {"over a mebibyte", Route::ok(good + std::string(1 << 20, ' '), "text/xml")},
         {"redirect elsewhere", Route::redirect("file:///etc/passwd")},
+        {"text after the document element", Route::ok(good + "more", "text/xml")},
+        {"duplicate attribute", withEntryAttrs(" TYPE=\"android\"")},
+        {"undeclared entity", withEntryAttrs(" NOTE=\"&nope;\"")},
+        {"< in an attribute value", withEntryAttrs(" NOTE=\"a<b\"")},
+        {"bare & in an attribute value", withEntryAttrs(" NOTE=\"?a=1&b=2\"")},
+        {"control character", withEntryAttrs(" NOTE=\"\x01\"")},
     };
     for (const Dropped& c : cases) {
         SCOPED_TRACE(c.what);
         server.route(BigAdContainerHolder_92::kCataloguePath, c.reply);
+        const size_t requested = imageRequests().size();
         makeHolder();
         settle();
         EXPECT_FALSE(panel->_loader);
         EXPECT_EQ(panel->x, kArtX);
         EXPECT_EQ(panel->_total, 0);
         EXPECT_FALSE(panel->mMiniAdsActive);
-        EXPECT_TRUE(imageRequests().empty());
+        EXPECT_EQ(imageRequests().size(), requested);
         EXPECT_FALSE(child("openBtn").hasEventListener(plat::EventType::CLICK));
         app.stage().removeChild(Main::bigAdContainer.get());
     }
+    // The same entry with a harmless attribute is read, and both images are requested.
+    server.route(BigAdContainerHolder_92::kCataloguePath, withEntryAttrs(" NOTE=\"?a=1&amp;b=2\""));
+    makeHolder();
+    settle();
+    EXPECT_EQ(panel->_total, 1);
+    EXPECT_TRUE(panel->mMiniAdsActive);
+    std::vector<std::string> requests = imageRequests();
+    std::sort(requests.begin(), requests.end());
+    EXPECT_EQ(requests, (std::vector<std::string>{"/m0.png", "/p0.png"}));
+}
+
+TEST_F(PromoTest, NothingTheCatalogueNamesOutsideItselfIsFetched) {
+    // An external DTD, an external parameter entity read inside the internal one, and an external
+    // entity referred to among the entries: the document is read without any of them.
+    const std::string doctype = "<!DOCTYPE games SYSTEM \"" + server.url("/games.dtd") + "\" [<!ENTITY more SYSTEM \"" +
+                                server.url("/more.xml") + "\"><!ENTITY % decls SYSTEM \"" + server.url("/decls.dtd") +
+                                "\"> %decls;]>";
+    for (const char* path : {"/games.dtd", "/more.xml", "/decls.dtd"}) server.route(path, "<!-- -->", "text/xml");
+    std::string xml = catalogue(entry(cat(panelImages(1))) + "&more;");
+    xml.insert(xml.find("?>") + 2, doctype);
+    serve(xml);
+    makeHolder();
+    settle();
+    EXPECT_EQ(panel->_counter, 1);
+    EXPECT_EQ(imageRequests(), std::vector<std::string>{"/p0.png"});
 }
 
 TEST_F(PromoTest, ParksOnA16by9ScreenWithItsButtonAtTheLeftEdge) {
