@@ -195,6 +195,7 @@ RideInput Rider::decide(const View& v) {
         (leanBack_ ? left : right) = true;
         waitFrames_ = s_.delay;
     }
+    // It jumps with no lean held: leaning back as the bike leaves the ground turns it over.
     if (jump) left = false, right = false;
     if (wheelie && v.angle > ground - 0.3) left = true, right = false;
     return keys(up, down, left, right, jump && grounded);
