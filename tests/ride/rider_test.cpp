@@ -22,6 +22,20 @@ TEST_F(RiderTest, UpAloneIsTheFirstPatternAndWinsCourseOne) {
     EXPECT_EQ(rider::ride(ride, 1, grid[0]).outcome, RideOutcome::win);
 }
 
+// Holding the throttle is enough for the first two courses only, and holding a lean with it wins
+// nothing: from course 3 on every course asks for something to be done.
+TEST_F(RiderTest, HeldInputsWinOnlyTheFirstTwoCoursesWithUpAlone) {
+    const auto held = rider::heldInputs();
+    ASSERT_EQ(held.size(), 3u);
+    const char* names[] = {"Up alone", "Up+Left", "Up+Right"};
+    for (int course = 1; course <= 15; ++course) {
+        for (size_t h = 0; h < held.size(); ++h) {
+            const bool wins = rider::ride(ride, course, held[h]).outcome == RideOutcome::win;
+            EXPECT_EQ(wins, h == 0 && course <= 2) << names[h] << " on course " << course;
+        }
+    }
+}
+
 TEST_F(RiderTest, EveryRiderReactsAtLeastFiveFramesLate) {
     for (const rider::Settings& s : rider::riderSpread(3, 11)) {
         EXPECT_GE(s.delay, 5);

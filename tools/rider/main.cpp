@@ -1,6 +1,7 @@
 // brackwen-rider: how playable each course is. A spread of riders that play as people do (they see
 // only the screen and act 5 to 8 frames late, see rider.h) and a grid of simple periodic inputs
-// ride every course; the table gives the share of runs that win.
+// ride every course; the table gives the share of runs that win, and whether Up held alone, or
+// with a lean held too, wins.
 //
 //   brackwen-rider [--riders N] [--jobs N] [--seed S] [--record DIR] [COURSE ...]
 //
@@ -28,7 +29,8 @@ namespace {
 struct Job {
     int course = 0;
     int rider = -1;    // index into the spread, or
-    int pattern = -1;  // index into the grid
+    int pattern = -1;  // index into the grid, or
+    int held = -1;     // index into the held inputs
 };
 struct Outcome {
     int job = 0;
@@ -50,7 +52,8 @@ bool number(const char* text, long lo, long hi, long& out) {
 
 // Runs the jobs in `workers` forked processes sharing the loaded art; returns one outcome per job.
 std::vector<Outcome> runAll(HeadlessRide& ride, const std::vector<Job>& jobs, const std::vector<rider::Settings>& spread,
-                            const std::vector<rider::Pattern>& grid, int workers) {
+                            const std::vector<rider::Pattern>& grid, const std::vector<rider::Pattern>& held,
+                            int workers) {
     std::vector<Outcome> out(jobs.size());
     std::vector<std::pair<pid_t, int>> running;
     for (int w = 0; w < workers; ++w) {
@@ -61,8 +64,9 @@ std::vector<Outcome> runAll(HeadlessRide& ride, const std::vector<Job>& jobs, co
             close(fds[0]);
             for (size_t i = static_cast<size_t>(w); i < jobs.size(); i += static_cast<size_t>(workers)) {
                 const Job& j = jobs[i];
-                rider::RunResult r = j.rider >= 0 ? rider::ride(ride, j.course, spread[static_cast<size_t>(j.rider)])
-                                                  : rider::ride(ride, j.course, grid[static_cast<size_t>(j.pattern)]);
+                rider::RunResult r = j.rider >= 0     ? rider::ride(ride, j.course, spread[static_cast<size_t>(j.rider)])
+                                     : j.pattern >= 0 ? rider::ride(ride, j.course, grid[static_cast<size_t>(j.pattern)])
+                                                      : rider::ride(ride, j.course, held[static_cast<size_t>(j.held)]);
                 Outcome o{static_cast<int>(i), r.outcome == RideOutcome::win, r.frames, r.lastX};
                 if (write(fds[1], &o, sizeof o) != static_cast<ssize_t>(sizeof o)) _exit(1);
             }
@@ -109,6 +113,7 @@ int main(int argc, char** argv) {
         HeadlessRide ride(plat::requireArtLibrary());
         const auto spread = rider::riderSpread(static_cast<int>(perDelay), static_cast<std::uint64_t>(seed));
         const auto grid = rider::patternGrid();
+        const auto held = rider::heldInputs();
         if (trace >= 0) {  // one rider on each course given, frame by frame
             for (int c : courses) {
                 rider::RunResult r = rider::ride(ride, c, spread.at(static_cast<size_t>(trace)), 2400, stdout);
@@ -118,18 +123,20 @@ int main(int argc, char** argv) {
         }
         std::vector<Job> jobs;
         for (int c : courses) {
-            for (size_t r = 0; r < spread.size(); ++r) jobs.push_back({c, static_cast<int>(r), -1});
-            for (size_t p = 0; p < grid.size(); ++p) jobs.push_back({c, -1, static_cast<int>(p)});
+            for (size_t r = 0; r < spread.size(); ++r) jobs.push_back({c, static_cast<int>(r), -1, -1});
+            for (size_t p = 0; p < grid.size(); ++p) jobs.push_back({c, -1, static_cast<int>(p), -1});
+            for (size_t h = 1; h < held.size(); ++h) jobs.push_back({c, -1, -1, static_cast<int>(h)});
         }
         std::fflush(stdout);
-        const auto results = runAll(ride, jobs, spread, grid, static_cast<int>(workers));
+        const auto results = runAll(ride, jobs, spread, grid, held, static_cast<int>(workers));
 
-        std::printf("Win share (%%) by course: riders at each delay (%ld each), all riders, %zu periodic inputs, Up alone\n",
+        std::printf("Win share (%%) by course: riders at each delay (%ld each), all riders, %zu periodic inputs; "
+                    "Up held alone, with Left, with Right\n",
                     perDelay, grid.size());
-        std::printf("course  delay5  delay6  delay7  delay8  riders  periodic  Up alone\n");
+        std::printf("course  delay5  delay6  delay7  delay8  riders  periodic  Up alone  Up+Left  Up+Right\n");
         for (int c : courses) {
             int byDelay[4] = {}, ofDelay[4] = {}, riders = 0, riderWins = 0, patterns = 0, patternWins = 0;
-            bool upAlone = false;
+            bool heldWins[3] = {};  // Up alone (the grid's first pattern), Up+Left, Up+Right
             int bestRider = -1;
             for (size_t i = 0; i < jobs.size(); ++i) {
                 if (jobs[i].course != c) continue;
@@ -140,18 +147,22 @@ int main(int argc, char** argv) {
                     ++riders, riderWins += won;
                     if (won && (bestRider < 0 || s.delay > spread[static_cast<size_t>(bestRider)].delay))
                         bestRider = jobs[i].rider;
-                } else {
+                } else if (jobs[i].pattern >= 0) {
                     ++patterns, patternWins += won;
-                    if (jobs[i].pattern == 0) upAlone = won;
+                    if (jobs[i].pattern == 0) heldWins[0] = won;
+                } else {
+                    heldWins[jobs[i].held] = won;
                 }
             }
-            std::printf("%6d  %6.1f  %6.1f  %6.1f  %6.1f  %6.1f  %8.1f  %s\n", c, share(byDelay[0], ofDelay[0]),
+            auto word = [](bool won) { return won ? "wins" : "loses"; };
+            std::printf("%6d  %6.1f  %6.1f  %6.1f  %6.1f  %6.1f  %8.1f  %-8s  %-7s  %s\n", c, share(byDelay[0], ofDelay[0]),
                         share(byDelay[1], ofDelay[1]), share(byDelay[2], ofDelay[2]), share(byDelay[3], ofDelay[3]),
-                        share(riderWins, riders), share(patternWins, patterns), upAlone ? "wins" : "loses");
+                        share(riderWins, riders), share(patternWins, patterns), word(heldWins[0]), word(heldWins[1]),
+                        word(heldWins[2]));
             if (where) {  // where the lost runs ended, by 2 m of course
                 std::vector<int> bins(56);
                 for (size_t i = 0; i < jobs.size(); ++i)
-                    if (jobs[i].course == c && !results[i].won)
+                    if (jobs[i].course == c && jobs[i].held < 0 && !results[i].won)
                         ++bins[static_cast<size_t>(std::clamp(results[i].lastX / 2, 0.0, 55.0))];
                 std::printf("        lost at:");
                 for (size_t b = 0; b < bins.size(); ++b)

@@ -72,6 +72,18 @@ std::optional<double> Ground::surface(double x, double fromY, double reach) cons
     return best;
 }
 
+double Ground::slope(double x, double fromY, double reach) const {
+    std::optional<double> best;
+    double angle = 0;
+    for (const Seg& s : segs_) {
+        if (x < s.x0 || x > s.x1) continue;
+        const double y = s.y0 + (s.y1 - s.y0) * (x - s.x0) / (s.x1 - s.x0);
+        if (y < fromY - reach) continue;
+        if (!best || y < *best) best = y, angle = std::atan2(s.y1 - s.y0, s.x1 - s.x0);
+    }
+    return angle;
+}
+
 View look(HeadlessRide& ride, const View* previous) {
     const Bike& bike = *Main::masina;
     View v;
@@ -95,12 +107,6 @@ View look(HeadlessRide& ride, const View* previous) {
 
 Rider::Rider(const Settings& s, const RecordList& course) : s_(s), ground_(course), rng_(s.seed) {}
 
-double Rider::slopeAt(double x, double fromY) const {
-    auto a = ground_.surface(x - 0.4, fromY), b = ground_.surface(x + 0.4, fromY);
-    if (!a || !b) return 0;
-    return std::atan2(*b - *a, 0.8);
-}
-
 // Where the bike will come down, by the arc a person expects from its speed.
 std::optional<double> Rider::landingSlope(const View& v, double& landX) const {
     double x = v.x, y = v.y, vx = v.vx, vy = v.vy;
@@ -113,7 +119,7 @@ std::optional<double> Rider::landingSlope(const View& v, double& landX) const {
         auto g = ground_.surface(x, y + reach);
         if (g && y + reach >= *g) {
             landX = x;
-            return slopeAt(x, *g);
+            return ground_.slope(x, *g + 0.01);
         }
     }
     return std::nullopt;
@@ -140,7 +146,9 @@ RideInput Rider::decide(const View& v) {
             if (!g) break;  // a gap: keep the speed up and ride over it
             if (*g < prev - 0.25) {  // a step up: a low one is taken with the front wheel up, a high one with a jump
                 const bool near = d < speed * s_.jumpLead + 0.3;
-                if (near && prev - *g > s_.jumpAbove) jump = true;
+                // Stuck against its face, it hops it whatever it meant to do.
+                const bool stuck = d < 0.8 && speed < 1.5;
+                if ((near && prev - *g > s_.jumpAbove) || stuck) jump = true;
                 else if (near) wheelie = true;
                 careful = prev - *g > s_.jumpAbove && d < speed * 0.6;
                 break;
@@ -150,7 +158,7 @@ RideInput Rider::decide(const View& v) {
                 break;
             }
             // A steep kicker: the slope ahead turns up hard.
-            if (slopeAt(v.frontX + d, prev) < -0.5) careful = true;
+            if (ground_.slope(v.frontX + d, prev) < -0.5) careful = true;
             prev = *g;
         }
         const double want = careful ? s_.cruise * s_.caution : s_.cruise;
@@ -187,8 +195,9 @@ RideInput Rider::decide(const View& v) {
         (leanBack_ ? left : right) = true;
         waitFrames_ = s_.delay;
     }
-    if (jump) left = true, right = false;
-    if (wheelie && v.angle > ground - 0.5) left = true, right = false;
+    // It jumps with no lean held: leaning back as the bike leaves the ground turns it over.
+    if (jump) left = false, right = false;
+    if (wheelie && v.angle > ground - 0.3) left = true, right = false;
     return keys(up, down, left, right, jump && grounded);
 }
 
@@ -261,9 +270,15 @@ std::vector<Settings> riderSpread(int perDelay, std::uint64_t seed) {
     return out;
 }
 
+std::vector<Pattern> heldInputs() {
+    return {{1, 0, 0, keys(true, false, false, false, false)},
+            {1, 1, 0, keys(true, false, true, false, false)},
+            {1, 1, 0, keys(true, false, false, true, false)}};
+}
+
 std::vector<Pattern> patternGrid() {
     std::vector<Pattern> out;
-    out.push_back({1, 0, 0, keys(true, false, false, false, false)});  // Up alone
+    out.push_back(heldInputs()[0]);  // Up alone
     const RideInput extras[] = {keys(true, false, true, false, false), keys(true, false, false, true, false),
                                 keys(false, true, false, false, false), keys(true, false, false, false, true),
                                 keys(false, false, true, false, false), keys(false, false, false, false, false)};

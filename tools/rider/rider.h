@@ -46,6 +46,8 @@ public:
     // Top of the ground at x seen from a rider at height fromY: the highest face that is not more
     // than reach metres above fromY; nullopt over a gap. Only x within [left, right] is seen.
     std::optional<double> surface(double x, double fromY, double reach = 1.8) const;
+    // The angle of that face at x (0 over a gap): what the eye reads as the lie of the ground there.
+    double slope(double x, double fromY, double reach = 1.8) const;
 
 private:
     struct Seg {
@@ -74,7 +76,6 @@ public:
 
 private:
     std::optional<double> landingSlope(const View& v, double& landX) const;
-    double slopeAt(double x, double fromY) const;
 
     Settings s_;
     Ground ground_;
@@ -97,5 +98,7 @@ RunResult ride(HeadlessRide& ride, double course, const Pattern& p, long maxFram
 // The spread of riders and the grid of patterns that the table rides.
 std::vector<Settings> riderSpread(int perDelay, std::uint64_t seed);
 std::vector<Pattern> patternGrid();
+// Inputs held for the whole ride: Up alone, Up with Left (lean back), Up with Right (lean forward).
+std::vector<Pattern> heldInputs();
 
 }  // namespace rider
