@@ -86,6 +86,7 @@ struct Scene {
         Main::resetClassWideState();
         Main::STAGEWIDTHScale = 933;
         Main::STAGEOFFSETTO0 = -116;
+        Main::rescaleRatio = 1280.0 / 720;
         Settings::current().promoCatalogueHost = "http://127.0.0.1:9";  // refused at once: nothing is fetched
         screen = plat::ArtLibrary::instance().createClip("Lost");
         rt.stage().addChild(screen);

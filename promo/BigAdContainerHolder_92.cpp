@@ -1,5 +1,7 @@
 #include "promo/BigAdContainerHolder_92.h"
 
+#include <algorithm>
+
 #include "code/Main.h"
 #include "code/Settings.h"
 #include "platform/art_library.h"
@@ -13,6 +15,13 @@ namespace {
 constexpr double kSlideSeconds = 0.3;
 constexpr double kImageWidth = 450, kImageHeight = 350;
 
+// The stage x of the screen's left edge as show-all lays the stage out: the stage's height fills
+// a screen at least as wide as 4:3 (the edge lies up to a unit left of STAGEOFFSETTO0, which is
+// cut toward zero), its width fills a narrower one (the edge is stage x 0, while STAGEOFFSETTO0
+// is positive there).
+double screenLeftEdge() {
+    return std::min(0.0, (Main::STAGEWIDTH - Main::STAGEHEIGHT * Main::rescaleRatio) / 2);
+}
 
 void cancelAll(std::vector<plat::HttpRequestId>& ids) {
     if (plat::Runtime::exists())
@@ -198,7 +207,7 @@ void BigAdContainerHolder_92::ChangeImage() {
 
 void BigAdContainerHolder_92::initContainer() {
     for (const char* name : {"bg", "openBtn", "closeBtn"}) requiredChild(name)->x -= Main::STAGEOFFSETTO0;
-    x = -Main::STAGEWIDTHScale;
+    x = parkedX();
     auto open = requiredChild<plat::MovieClip>("openBtn");
     auto close = requiredChild<plat::MovieClip>("closeBtn");
     open->visible = true;
@@ -208,6 +217,8 @@ void BigAdContainerHolder_92::initContainer() {
     open->addEventListener(plat::EventType::CLICK, this, &BigAdContainerHolder_92::Open);
     close->addEventListener(plat::EventType::CLICK, this, &BigAdContainerHolder_92::Close);
 }
+
+double BigAdContainerHolder_92::parkedX() const { return screenLeftEdge() - requiredChild("openBtn")->x; }
 
 void BigAdContainerHolder_92::Open(plat::MouseEvent&) {
     Main::bigAdContainerOn = true;
@@ -220,6 +231,6 @@ void BigAdContainerHolder_92::Close(plat::MouseEvent&) {
     Main::bigAdContainerOn = false;
     requiredChild("openBtn")->visible = true;
     requiredChild("closeBtn")->visible = false;
-    mTween = plat::Tween::start(shared_from_this(), plat::Tween::Property::X, x, -Main::STAGEWIDTHScale, kSlideSeconds);
+    mTween = plat::Tween::start(shared_from_this(), plat::Tween::Property::X, x, parkedX(), kSlideSeconds);
     ChangeImage();
 }

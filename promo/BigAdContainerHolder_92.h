@@ -5,8 +5,11 @@
 // out and moves on to the next image. A tap on the image opens its link.
 //
 // Art children: bg (backdrop), openBtn, closeBtn (a clip, shown on its frame 1), container
-// holding the empty image holder ad. The art lays the panel out for the 700-unit stage with the
-// open button beyond its right edge (x 700), and places the panel out of sight until set-up.
+// holding the empty image holder ad. The art lays the panel out for the 700-unit stage, with a
+// backdrop that, moved right by the screen's overhang, covers any screen from 5:4 to 21:9 when
+// the panel stands at x 0, and the open button just beyond the backdrop's right edge; parked,
+// the panel stands so that the button's registration point lies on the screen's left edge and
+// nothing else of it is in view. The holder places the panel out of sight until set-up.
 //
 // Failures are silent: a failed or unreadable catalogue leaves the panel as the art placed it; an
 // image that fails to load keeps its list (panel or small adverts) from ever completing.
@@ -79,6 +82,10 @@ public:
     void Close(plat::MouseEvent& e);
     // A whole number from min to max, both included, every value equally likely.
     double randomNumber(double min = 1, double max = 21);
+
+    // Where the panel stands parked: the open button's registration point on the screen's left
+    // edge, the backdrop beyond it.
+    double parkedX() const;
 
 private:
     std::shared_ptr<plat::MovieClip> adHolder() const;

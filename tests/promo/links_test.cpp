@@ -1,9 +1,7 @@
-// The maker's logo and the social-network button: what a tap opens, that it changes nothing in
-// the game, and where the screens place them.
+// The maker's logo and the social-network button: what a tap opens and that it changes nothing
+// in the game (placement_test.cpp: where the screens place them).
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -172,75 +170,5 @@ TEST_P(LinkScreen, TwoTapsTwoWindowsAndTheGameStaysAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, LinkScreen, ::testing::Values("TitleScreen", "Win", "Lost", "Congratulations"));
-
-// ---- placement: on the screen and clear of every button, on every screen shape ----
-
-struct Shape {
-    const char* name;
-    int width, height;
-};
-
-const Shape kShapes[] = {{"16x9", 1280, 720}, {"4x3", 1024, 768}, {"5x4", 1280, 1024}, {"20x9", 2400, 1080}};
-const char* const kScreens[] = {"TitleScreen", "Win", "Lost", "Congratulations", "Select"};
-const char* const kButtons[] = {"playTitle", "moreg",  "nextLevel", "restart", "playAgain",
-                                "prevBtn",   "nextBtn", "playSelect", "truck0", "truck1", "truck2"};
-
-bool overlap(const plat::Rect& a, const plat::Rect& b) {
-    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
-}
-
-class LinkPlacement : public SettingsBack, public ::testing::TestWithParam<Shape> {};
-
-TEST_P(LinkPlacement, OnScreenAndClearOfEveryButton) {
-    harness::AppHarness app({.screenWidth = GetParam().width, .screenHeight = GetParam().height});
-    app.toTitle();
-    Main& m = app.main();
-    // The part of the stage that the screen shows.
-    const double left = std::max(0, Main::STAGEOFFSETTO0), right = std::min(700, 700 - Main::STAGEOFFSETTO0);
-    for (const char* name : kScreens) {
-        if (std::string(name) == "Congratulations") m.selectableLevel = 15;
-        if (std::string(name) == "Select") {
-            m.removeAllChilds(m);
-            m.showSelect();
-            app.frames(1);
-        } else if (std::string(name) != "TitleScreen") {
-            m.currentLevel = std::string(name) == "Congratulations" ? 15 : 2;
-            m.result = std::string(name) == "Lost" ? "lost" : "win";
-            m.mesaj = "Try Again";
-            m.gameTime = 30000;
-            m.showResults();
-            app.frames(1);
-        }
-        auto screen = m.child<plat::MovieClip>(name);
-        ASSERT_TRUE(screen) << name;
-        for (const char* link : {"logo", "facebook_btn"}) {
-            if (std::string(name) == "Select" && std::string(link) == "logo") continue;
-            auto obj = screen->getChildByName(link);
-            ASSERT_TRUE(obj) << name << " " << link;
-            const plat::Rect r = obj->getBounds(&app.stage());
-            EXPECT_GE(r.x, left) << name << " " << link;
-            EXPECT_LE(r.x + r.width, right) << name << " " << link;
-            EXPECT_GE(r.y, 0) << name << " " << link;
-            EXPECT_LE(r.y + r.height, 525) << name << " " << link;
-            // Every other child that takes taps: the named buttons and whatever listens for clicks.
-            for (const plat::DisplayPtr& other : screen->children()) {
-                if (other == obj) continue;
-                const bool button = std::find_if(std::begin(kButtons), std::end(kButtons), [&](const char* b) {
-                                        return other->name == b;
-                                    }) != std::end(kButtons);
-                auto* clip = dynamic_cast<plat::MovieClip*>(other.get());
-                if (!button && !other->hasEventListener(plat::EventType::CLICK) && !(clip && clip->buttonMode)) continue;
-                EXPECT_FALSE(overlap(r, other->getBounds(&app.stage())))
-                    << name << ": " << link << " on " << other->name;
-            }
-            // A tap at its centre reaches it.
-            const plat::Point c = app.centreOf(*obj);
-            EXPECT_TRUE(flow::hitLandsIn(app.runtime(), c.x, c.y, obj.get())) << name << " " << link;
-        }
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Shapes, LinkPlacement, ::testing::ValuesIn(kShapes),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

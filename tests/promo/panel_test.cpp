@@ -106,28 +106,33 @@ TEST_F(PromoTest, NothingTheCatalogueNamesOutsideItselfIsFetched) {
 }
 
 TEST_F(PromoTest, ParksOnA16by9ScreenWithItsButtonAtTheLeftEdge) {
-    Main::STAGEWIDTHScale = 933;
-    Main::STAGEOFFSETTO0 = -116;
     serve(catalogue(entry(cat(panelImages(3)))));
     makeHolder();
     const double bg = child("bg").x, open = child("openBtn").x, close = child("closeBtn").x;
     settle();
     EXPECT_EQ(panel->_total, 3);
     EXPECT_EQ(panel->_counter, 3);
-    EXPECT_EQ(panel->x, -933);
     EXPECT_EQ(child("bg").x, bg + 116);
     EXPECT_EQ(child("openBtn").x, open + 116);
     EXPECT_EQ(child("closeBtn").x, close + 116);
+    // The screen's left edge lies at stage x -116.67, two thirds of a unit beyond STAGEOFFSETTO0.
+    EXPECT_DOUBLE_EQ(panel->x, -116 - 2 / 3.0 - child("openBtn").x);
     EXPECT_TRUE(child("openBtn").visible);
     EXPECT_FALSE(child("closeBtn").visible);
     EXPECT_EQ(panel->requiredChild<plat::MovieClip>("closeBtn")->currentFrame(), 1);
     EXPECT_FALSE(panel->requiredChild<plat::MovieClip>("closeBtn")->isPlaying());
     // Parked, the open button shows at the screen's left edge and nothing else of the panel does.
+    EXPECT_NEAR(child("openBtn").localToGlobal({0, 0}).x, screenLeft(), 1e-9);
     const plat::Rect button = child("openBtn").getBounds(&app.stage());
-    EXPECT_NEAR(button.x, Main::STAGEOFFSETTO0, 1);
-    EXPECT_GT(button.right(), Main::STAGEOFFSETTO0 + 30);
-    EXPECT_LE(child("bg").getBounds(&app.stage()).right(), Main::STAGEOFFSETTO0);
-    EXPECT_LE(panel->requiredChild("container")->getBounds(&app.stage()).right(), Main::STAGEOFFSETTO0);
+    EXPECT_GT(button.right(), screenLeft() + 50);
+    EXPECT_LE(child("bg").getBounds(&app.stage()).right(), screenLeft() - 2);
+    EXPECT_LE(panel->requiredChild("container")->getBounds(&app.stage()).right(), screenLeft() - 2);
+    // Open, the backdrop reaches past every edge of the screen (x -116.67 to 816.67).
+    const plat::Rect open0 = child("bg").getBounds(panel.get());
+    EXPECT_LE(open0.x, screenLeft() - 2);
+    EXPECT_GE(open0.right(), 700 - screenLeft() + 2);
+    EXPECT_LE(open0.y, -2);
+    EXPECT_GE(open0.bottom(), 527);
     // The image shown: one bitmap display of its slot, stretched to 450 x 350.
     ASSERT_GE(panel->_next, 0);
     ASSERT_LT(panel->_next, 3);
@@ -141,11 +146,11 @@ TEST_F(PromoTest, ParksOnA16by9ScreenWithItsButtonAtTheLeftEdge) {
 }
 
 TEST_F(PromoTest, OpensOverTheScreenAndClosesOnToTheNextImage) {
-    Main::STAGEWIDTHScale = 933;
-    Main::STAGEOFFSETTO0 = -116;
     serve(catalogue(entry(cat(panelImages(3)))));
     makeHolder();
     settle();
+    const double parkedAt = parked();
+    ASSERT_EQ(panel->x, parkedAt);
     const int first = panel->_next;
     EXPECT_FALSE(Main::bigAdContainerOn);
     ASSERT_TRUE(app.click("openBtn"));
@@ -154,8 +159,8 @@ TEST_F(PromoTest, OpensOverTheScreenAndClosesOnToTheNextImage) {
     EXPECT_TRUE(child("closeBtn").visible);
     ASSERT_TRUE(panel->mTween);
     app.frames(4);  // 0.133 s: slow start, then faster
-    EXPECT_GT(panel->x, -933);
-    EXPECT_LT(panel->x, -933 / 2.0);
+    EXPECT_GT(panel->x, parkedAt);
+    EXPECT_LT(panel->x, parkedAt / 2);
     app.frames(5);  // past 0.3 s
     EXPECT_EQ(panel->x, 0);
 
@@ -173,7 +178,7 @@ TEST_F(PromoTest, OpensOverTheScreenAndClosesOnToTheNextImage) {
     ASSERT_EQ(ad().numChildren(), 1);
     EXPECT_EQ(std::dynamic_pointer_cast<plat::Bitmap>(ad().getChildAt(0))->bitmapData, panel->_loaders[panel->_next]);
     app.frames(10);
-    EXPECT_EQ(panel->x, -933);
+    EXPECT_EQ(panel->x, parkedAt);
 
     // Each closing moves on, back to the first after the last.
     std::vector<int> seen;
@@ -198,7 +203,7 @@ TEST_F(PromoTest, ASlideStartsFromWhereThePanelStands) {
     app.frames(4);
     const double between = panel->x;
     EXPECT_LT(between, 0);
-    EXPECT_GT(between, -700);
+    EXPECT_GT(between, parked());
     // Open again within the 0.3 s: from where the closing slide has brought it, back to 0.
     ASSERT_TRUE(app.click("openBtn"));
     EXPECT_EQ(panel->x, between);
@@ -238,7 +243,7 @@ TEST_F(PromoTest, ContentThatIsNotABitmapCountsAndShowsAsNothing) {
     makeHolder();
     settle();
     EXPECT_EQ(panel->_counter, 1);
-    EXPECT_EQ(panel->x, -700);
+    EXPECT_EQ(panel->x, parked());
     ASSERT_EQ(panel->_loaders.size(), 1u);
     EXPECT_EQ(panel->_loaders[0], nullptr);
     ASSERT_TRUE(app.click("openBtn"));
@@ -261,7 +266,7 @@ TEST_F(PromoTest, OnlyTheLastPassingCategoryIsLoaded) {
     auto requests = imageRequests();
     std::sort(requests.begin(), requests.end());
     EXPECT_EQ(requests, (std::vector<std::string>{"/b0.png", "/b1.png"}));
-    EXPECT_EQ(panel->x, -700);
+    EXPECT_EQ(panel->x, parked());
     EXPECT_TRUE(panel->_text == "https://l.example/b0" || panel->_text == "https://l.example/b1") << panel->_text;
 }
 
@@ -333,7 +338,7 @@ TEST_F(PromoTest, ImagesCompleteInAnyOrder) {
         ASSERT_TRUE(panel->_loaders[i]);
         EXPECT_EQ(panel->_loaders[i]->width, 10 + i);  // each in its own slot
     }
-    EXPECT_EQ(panel->x, -700);
+    EXPECT_EQ(panel->x, parked());
 }
 
 TEST_F(PromoTest, ImagesOnlyComeOverHttp) {

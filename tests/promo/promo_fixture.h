@@ -10,6 +10,7 @@
 
 #include "code/Main.h"
 #include "code/Settings.h"
+#include "platform/renderer.h"
 #include "promo/BigAdContainerHolder_92.h"
 #include "tests/harness/app_harness.h"
 #include "tests/harness/loopback_server.h"
@@ -38,6 +39,10 @@ protected:
     void SetUp() override {
         Settings::current().promoCatalogueHost = server.base();
         Main::seedRandom(7);
+        // The stage geometry of the harness's 1280 x 720 screen, which no Main computes here.
+        Main::STAGEWIDTHScale = 933;
+        Main::STAGEOFFSETTO0 = -116;
+        Main::rescaleRatio = 1280.0 / 720;
     }
     void TearDown() override { Settings::current() = Settings::defaults(); }
 
@@ -72,6 +77,9 @@ protected:
     void settle(int frames = 4) { app.netFrames(frames); }
 
     plat::DisplayObject& child(const char* name) { return *panel->requiredChild(name); }
+    // The stage x of the screen's left edge, where the parked panel puts its open button's origin.
+    static double screenLeft() { return plat::ShowAll::fit(700, 525, 1280, 720).toStage({0, 0}).x; }
+    double parked() { return screenLeft() - child("openBtn").x; }
     plat::MovieClip& ad() { return *panel->requiredChild<plat::MovieClip>("container")->requiredChild<plat::MovieClip>("ad"); }
     std::vector<std::string> imageRequests() {
         std::vector<std::string> out;
