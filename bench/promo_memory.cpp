@@ -39,17 +39,6 @@ namespace {
 constexpr int kImages = 30;
 constexpr int kSide = 4000;
 
-// GIF89a, screen 1 x 1 without colour table, then one frame of 16000 x 16000 with a 2-colour
-// local table and a few bytes of LZW data.
-std::string gifWithHugeFrame() {
-    const unsigned char bytes[] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0,            // header, screen
-                                   0x2c, 0, 0, 0, 0, 0x80, 0x3e, 0x80, 0x3e, 0x80,              // frame 16000 x 16000
-                                   0, 0, 0, 255, 255, 255,                                      // local colour table
-                                   2, 2, 0x4c, 0x01, 0,                                         // LZW data
-                                   0x3b};                                                       // trailer
-    return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
-}
-
 std::string catalogueOf(const std::vector<std::string>& urls) {
     std::string xml = "<?xml version=\"1.0\"?><games><ads><ad TYPE=\"android\" ACTIVE=\"true\"><cat NAME=\"car-bike\">";
     for (size_t i = 0; i < urls.size(); ++i)
@@ -68,7 +57,7 @@ void serveScenario(test::LoopbackServer& server, const std::string& scenario, co
             urls.push_back(server.url(path));
         }
     } else if (scenario == "gif-frame") {
-        server.route("/img/frame.gif", gifWithHugeFrame(), "image/gif");
+        server.route("/img/frame.gif", test_images::gifWithFrames(1, 1, {{16000, 16000}}), "image/gif");
         urls.push_back(server.url("/img/frame.gif"));
     }
     if (scenario == "none")
