@@ -1,15 +1,23 @@
 // What promotion images cost the game: peak resident memory of the real executable, run headless
 // at 1280 x 720 against a catalogue on 127.0.0.1, and the longest frame while the images arrive.
 //
-//   bench_promo_memory [--exe PATH] [--repeats N] [--frames N]
+//   bench_promo_memory [--exe PATH] [--repeats N] [--frames N] [--screen WxH]
 //
-// Memory (the game spawned --headless, its peak RSS read from wait4, median of the repeats):
+// Memory (the game spawned --headless at 1280 x 720 or the --screen given, its peak RSS read from
+// wait4, median of the repeats):
 //   none      a catalogue address that answers 404: no promotion at all
 //   thirty    thirty panel entries, each a 4000 x 4000 PNG (flat colour, small on the wire)
 //   gif-frame one panel entry: a 35-byte GIF whose 1 x 1 screen holds a 16000 x 16000 frame
 // Frames (in this process, as the window plays them: frames run on the real clock and never
 // wait for the network): the thirty-image catalogue from its request to the parked panel; the
 // longest and the median frame (tick) of that time.
+//
+// On the 15-core development machine (Release, median of 5; the PNG is 56 KB on the wire):
+//                      decoded on the event thread      decoded on the worker, kept as shown
+//   none               69 MB                            69 MB
+//   thirty             1963 MB                          152 MB (166 MB at 2560 x 1440)
+//   gif-frame          1290 MB                          69 MB (refused unread)
+//   longest frame      9072 ms (all thirty in one)      0.17 ms (median frame 0.014 ms)
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -72,7 +80,8 @@ struct Run {
     size_t imageRequests = 0;
 };
 
-Run runGame(const std::string& exe, const std::string& scenario, int frames, const std::string& bigPng) {
+Run runGame(const std::string& exe, const std::string& scenario, const std::string& screen, int frames,
+            const std::string& bigPng) {
     test::LoopbackServer server;
     serveScenario(server, scenario, bigPng);
     const fs::path dir = fs::temp_directory_path() / ("brackwen-promo-memory-" + std::to_string(::getpid()));
@@ -87,7 +96,7 @@ Run runGame(const std::string& exe, const std::string& scenario, int frames, con
         ::setenv("SDL_AUDIODRIVER", "dummy", 1);
         ::setenv("SDL_VIDEODRIVER", "dummy", 1);
         std::freopen("/dev/null", "w", stdout);
-        std::vector<const char*> argv = {exe.c_str(), "--headless", "--screen", "1280x720", "--frames", framesArg.c_str(),
+        std::vector<const char*> argv = {exe.c_str(), "--headless", "--screen", screen.c_str(), "--frames", framesArg.c_str(),
                                          "--settings", settingsArg.c_str(), "--data-dir", dataArg.c_str(), nullptr};
         ::execv(exe.c_str(), const_cast<char* const*>(argv.data()));
         std::perror("execv");
@@ -161,23 +170,24 @@ FrameTimes windowFrames(const std::string& bigPng) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string exe = BRACKWEN_BINARY_DIR "/brackwen";
+    std::string exe = BRACKWEN_BINARY_DIR "/brackwen", screen = "1280x720";
     int repeats = 5, frames = 240;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string flag = argv[i];
         if (flag == "--exe") exe = argv[i + 1];
         else if (flag == "--repeats") repeats = std::max(1, std::atoi(argv[i + 1]));
         else if (flag == "--frames") frames = std::max(1, std::atoi(argv[i + 1]));
+        else if (flag == "--screen") screen = argv[i + 1];
     }
     const std::string bigPng = test_images::png(kSide, kSide);
-    std::printf("executable %s, %d frames headless at 1280x720, %d runs each\n", exe.c_str(), frames, repeats);
+    std::printf("executable %s, %d frames headless at %s, %d runs each\n", exe.c_str(), frames, screen.c_str(), repeats);
     std::printf("panel image: %d x %d PNG, %zu bytes\n", kSide, kSide, bigPng.size());
     for (const char* scenario : {"none", "thirty", "gif-frame"}) {
         std::vector<double> peaks;
         std::string runs;
         size_t requests = 0;
         for (int r = 0; r < repeats; ++r) {
-            const Run run = runGame(exe, scenario, frames, bigPng);
+            const Run run = runGame(exe, scenario, screen, frames, bigPng);
             peaks.push_back(run.peakMb);
             requests = std::max(requests, run.imageRequests);
             char one[48];
