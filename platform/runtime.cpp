@@ -121,8 +121,9 @@ Runtime::Runtime(std::unique_ptr<Clock> clock, ScreenInfo screen, int stageWidth
 }
 
 Runtime::~Runtime() {
-    http_->shutdown();  // joins the network worker and then the decode worker: nothing posts or
-    decoder_->shutdown();  // answers from here on
+    // Joins the network worker, then the decode worker: nothing posts or answers from here on.
+    http_->shutdown();
+    decoder_->shutdown();
     theRuntime = nullptr;  // what dies from here on has no runtime to tell
 }
 
