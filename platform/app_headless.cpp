@@ -1,5 +1,6 @@
 // The headless front end: a virtual clock moved by exactly one 30 fps frame slot at a time,
-// scripted input, no display and no audio device; network loads are waited for frame by frame.
+// scripted input, no display and no audio device; network loads and image decodes are waited for
+// frame by frame.
 #include <SDL.h>
 
 #include <algorithm>
@@ -45,9 +46,11 @@ public:
                     return 2;
                 }
             }
-            // Loads in flight finish (bounded by their time-outs) before the frame that takes
-            // their replies, so every run meets the same state on the same frame.
+            // Loads in flight finish (bounded by their time-outs), and images handed to the
+            // decoder in earlier frames are decoded, before the frame that takes their results,
+            // so every run meets the same state on the same frame.
             rt.http().waitIdle();
+            rt.decoder().waitIdle();
             const double fps = rt.stage().frameRate();
             const double now = clock->now();
             if (fps > 0 && now + 1e-6 >= nextTick) {

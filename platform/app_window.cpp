@@ -245,9 +245,13 @@ std::unique_ptr<FrontEnd> makeWindowFrontEnd(const AppOptions& opt, std::string*
     screen.height = opt.screenH;
     const int display = std::max(0, SDL_GetWindowDisplayIndex(window));
     SDL_DisplayMode mode;
-    if (opt.fullscreen && SDL_GetDesktopDisplayMode(display, &mode) == 0) {
-        screen.width = mode.w;
-        screen.height = mode.h;
+    if (SDL_GetDesktopDisplayMode(display, &mode) == 0) {
+        if (opt.fullscreen) {
+            screen.width = mode.w;
+            screen.height = mode.h;
+        }
+        screen.largestWidth = mode.w;  // the window can be maximised to the desktop
+        screen.largestHeight = mode.h;
     }
     float ddpi = 0;
     if (SDL_GetDisplayDPI(display, &ddpi, nullptr, nullptr) == 0 && ddpi > 0) screen.dpi = ddpi;

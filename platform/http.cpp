@@ -17,7 +17,7 @@ namespace plat {
 
 namespace {
 
-using Done = std::function<void(const HttpReply&)>;
+using Done = std::function<void(HttpReply&)>;
 
 bool isHttpAddress(const std::string& url) {
     auto starts = [&](const char* scheme) {
@@ -122,7 +122,7 @@ struct Http::Shared {
     }
 
     // Runs on the event thread: hands the reply to its handler unless it was cancelled.
-    static void deliver(const std::shared_ptr<Shared>& s, HttpRequestId id, const HttpReply& reply) {
+    static void deliver(const std::shared_ptr<Shared>& s, HttpRequestId id, HttpReply& reply) {
         if (s->closed) return;
         auto it = s->handlers.find(id);
         if (it == s->handlers.end()) return;
@@ -153,7 +153,7 @@ struct Http::Shared {
                     HttpReply r;
                     r.error = "cannot start the request: " + t->url;
                     std::weak_ptr<Shared> w = self;
-                    post([w, id = t->id, r] {
+                    post([w, id = t->id, r]() mutable {
                         if (auto s = w.lock()) deliver(s, id, r);
                     });
                     finished(1);
@@ -186,7 +186,7 @@ struct Http::Shared {
                 curl_multi_remove_handle(multi, it->second->easy);
                 active.erase(it);
                 std::weak_ptr<Shared> w = self;
-                post([w, id, r = std::move(r)] {
+                post([w, id, r = std::move(r)]() mutable {
                     if (auto s = w.lock()) deliver(s, id, r);
                 });
                 finished(1);  // after the post: an idle worker means every reply is queued
@@ -202,7 +202,7 @@ Http::Http(Poster post) : s_(std::make_shared<Shared>()) { s_->post = std::move(
 
 Http::~Http() { shutdown(); }
 
-HttpRequestId Http::get(const std::string& url, const HttpLimits& limits, std::function<void(const HttpReply&)> done) {
+HttpRequestId Http::get(const std::string& url, const HttpLimits& limits, std::function<void(HttpReply&)> done) {
     Shared& s = *s_;
     const HttpRequestId id = s.nextId++;
     if (s.closed) return id;
@@ -211,7 +211,7 @@ HttpRequestId Http::get(const std::string& url, const HttpLimits& limits, std::f
         HttpReply r;
         r.error = "not an http or https address: " + oneLine(url);
         std::weak_ptr<Shared> w = s_;
-        s.post([w, id, r] {
+        s.post([w, id, r]() mutable {
             if (auto sh = w.lock()) Shared::deliver(sh, id, r);
         });
         return id;

@@ -41,9 +41,10 @@ public:
     Http& operator=(const Http&) = delete;
 
     // Starts a GET off the event thread; `done` (may be empty: fire and forget) runs on the event
-    // thread through the poster. Never calls `done` after cancel() or after shutdown(). An address
-    // that is not http(s) fails the same way, through the poster. Ids start at 1.
-    HttpRequestId get(const std::string& url, const HttpLimits& limits, std::function<void(const HttpReply&)> done);
+    // thread through the poster, and may take the reply's body: nothing reads it afterwards. Never
+    // calls `done` after cancel() or after shutdown(). An address that is not http(s) fails the
+    // same way, through the poster. Ids start at 1.
+    HttpRequestId get(const std::string& url, const HttpLimits& limits, std::function<void(HttpReply&)> done);
     // The transfer stops and its `done` never runs; unknown or finished ids are ignored.
     void cancel(HttpRequestId id);
     // Transfers started and not yet finished (a finished one's reply may still wait in the

@@ -116,11 +116,14 @@ Runtime::Runtime(std::unique_ptr<Clock> clock, ScreenInfo screen, int stageWidth
     if (theRuntime) throw std::logic_error("a Runtime already exists");
     if (!clock_) clock_ = std::make_unique<RealClock>();
     http_ = std::make_unique<Http>([this](std::function<void()> fn) { post(std::move(fn)); });
+    decoder_ = std::make_unique<DecodeWorker>([this](std::function<void()> fn) { post(std::move(fn)); });
     theRuntime = this;
 }
 
 Runtime::~Runtime() {
-    http_->shutdown();  // joins the network worker: nothing posts or answers from here on
+    // Joins the network worker, then the decode worker: nothing posts or answers from here on.
+    http_->shutdown();
+    decoder_->shutdown();
     theRuntime = nullptr;  // what dies from here on has no runtime to tell
 }
 
@@ -231,6 +234,14 @@ void Runtime::broadcast(const std::string& type) {
 
 void Runtime::activate() { broadcast(EventType::ACTIVATE); }
 void Runtime::deactivate() { broadcast(EventType::DEACTIVATE); }
+
+// ---- the screen ----
+
+double Runtime::largestStageScale() const {
+    const double w = std::max(screen.width, screen.largestWidth), h = std::max(screen.height, screen.largestHeight);
+    if (w <= 0 || h <= 0 || stage_->stageWidth <= 0 || stage_->stageHeight <= 0) return 1;
+    return std::min(w / stage_->stageWidth, h / stage_->stageHeight);
+}
 
 // ---- work from other threads ----
 

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/decode_worker.h"
 #include "platform/display.h"
 #include "platform/http.h"
 
@@ -80,6 +81,9 @@ private:
 struct ScreenInfo {
     int width = 1280, height = 720;  // the full-screen size in pixels
     double dpi = 96;
+    // The largest view of the stage in this run, in pixels, when larger than width x height: the
+    // desktop, to which a window can be maximised. 0: width x height.
+    int largestWidth = 0, largestHeight = 0;
 };
 
 class Runtime {
@@ -147,6 +151,12 @@ public:
     // HTTP GET off the event thread; replies come back through post(). Shut down first when the
     // runtime goes, so no reply handler runs afterwards.
     Http& http() { return *http_; }
+    // Image decoding off the event thread; results come back through post(). Shut down with
+    // http().
+    DecodeWorker& decoder() { return *decoder_; }
+    // The largest scale at which the stage is shown in this run (show-all on the largest view of
+    // ScreenInfo): what a stage unit can cover in pixels.
+    double largestStageScale() const;
     // Opens an http or https address in the system browser (xdg-open, no shell, not waited for).
     // False for any other address, and when the browser launcher cannot be started (said in one
     // line on stderr).
@@ -201,6 +211,7 @@ private:
     int exitCode_ = 0;
     bool keepAwake_ = false;
     std::unique_ptr<Http> http_;
+    std::unique_ptr<DecodeWorker> decoder_;
 };
 
 }  // namespace plat

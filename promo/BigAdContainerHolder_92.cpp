@@ -7,6 +7,7 @@
 #include "platform/art_library.h"
 #include "platform/image_loader.h"
 #include "platform/runtime.h"
+#include "promo/_mobileSmallAd_25.h"
 
 PLAT_REGISTER_ART_CLASS(BigAdContainerHolder_92);
 
@@ -23,9 +24,23 @@ double screenLeftEdge() {
     return std::min(0.0, (Main::STAGEWIDTH - Main::STAGEHEIGHT * Main::rescaleRatio) / 2);
 }
 
-void cancelAll(std::vector<plat::HttpRequestId>& ids) {
-    if (plat::Runtime::exists())
-        for (plat::HttpRequestId id : ids) plat::Runtime::get().http().cancel(id);
+// The bitmaps of the promotion images take 64 MiB at most, whatever the catalogue lists: 48 for
+// the panel's list and 16 for the small adverts' (their frame is about a third of the panel's),
+// each shared evenly among the list's images. No image is kept larger than it can be shown: its
+// frame at the largest scale the stage takes on this run's screen (a small advert is placed at
+// scale 1 or less).
+constexpr std::size_t kPanelImageBudget = std::size_t(48) << 20, kMiniAdImageBudget = std::size_t(16) << 20;
+
+plat::ImageFit fitOf(bool miniAd, std::size_t count) {
+    const double scale = plat::Runtime::get().largestStageScale();
+    if (miniAd)
+        return plat::ImageFit::share(_mobileSmallAd_25::kImageWidth * scale, _mobileSmallAd_25::kImageHeight * scale,
+                                     kMiniAdImageBudget, count);
+    return plat::ImageFit::share(kImageWidth * scale, kImageHeight * scale, kPanelImageBudget, count);
+}
+
+void cancelAll(std::vector<plat::ImageLoadId>& ids) {
+    for (plat::ImageLoadId id : ids) plat::cancelImageLoad(id);
     ids.clear();
 }
 
@@ -114,9 +129,10 @@ void BigAdContainerHolder_92::Complete(const plat::HttpReply& reply) {
 
 // ---- images ----
 
-void BigAdContainerHolder_92::startLoads(const std::vector<PromoImage>& images, std::vector<plat::HttpRequestId>& ids,
+void BigAdContainerHolder_92::startLoads(const std::vector<PromoImage>& images, std::vector<plat::ImageLoadId>& ids,
                                          uint64_t generation, bool miniAd) {
     std::weak_ptr<BigAdContainerHolder_92> weak = weakSelf();
+    const plat::ImageFit fit = fitOf(miniAd, images.size());
     for (size_t i = 0; i < images.size(); ++i) {
         const int32_t index = static_cast<int32_t>(i);
         if (!images[i].URL) {
@@ -131,7 +147,7 @@ void BigAdContainerHolder_92::startLoads(const std::vector<PromoImage>& images, 
         auto failed = [weak](const std::string& error) {
             if (auto self = weak.lock()) self->errorHandlerImages(error);
         };
-        ids.push_back(plat::loadImage(*images[i].URL, std::move(done), std::move(failed)));
+        ids.push_back(plat::loadImage(*images[i].URL, fit, std::move(done), std::move(failed)));
     }
 }
 

@@ -24,6 +24,7 @@
 
 #include "platform/display.h"
 #include "platform/http.h"
+#include "platform/image_loader.h"
 #include "platform/tween.h"
 #include "promo/PromoCatalogue.h"
 
@@ -90,9 +91,9 @@ public:
 private:
     std::shared_ptr<plat::MovieClip> adHolder() const;
     std::weak_ptr<BigAdContainerHolder_92> weakSelf();
-    void startLoads(const std::vector<PromoImage>& images, std::vector<plat::HttpRequestId>& ids, uint64_t generation,
+    void startLoads(const std::vector<PromoImage>& images, std::vector<plat::ImageLoadId>& ids, uint64_t generation,
                     bool miniAd);
     // Loads of a replaced list are abandoned: cancelled, and their handlers see a newer generation.
-    std::vector<plat::HttpRequestId> imageLoads_, miniAdLoads_;
+    std::vector<plat::ImageLoadId> imageLoads_, miniAdLoads_;
     uint64_t imageGeneration_ = 0, miniAdGeneration_ = 0;
 };

@@ -8,11 +8,6 @@
 
 PLAT_REGISTER_ART_CLASS(_mobileSmallAd_25);
 
-namespace {
-
-constexpr double kImageWidth = 254, kImageHeight = 194;
-}  // namespace
-
 _mobileSmallAd_25::_mobileSmallAd_25() { addFrameScript(1, [this] { frame1(); }); }
 
 _mobileSmallAd_25::~_mobileSmallAd_25() {

@@ -20,6 +20,9 @@ public:
     _mobileSmallAd_25();
     ~_mobileSmallAd_25() override;
 
+    // The size adHolder is stretched to, whatever the image's own.
+    static constexpr double kImageWidth = 254, kImageHeight = 194;
+
     std::unique_ptr<plat::Timer> _timer;  // the rotation timer, or none
     bool isInit = false;
     int32_t _next = 0;

@@ -111,10 +111,12 @@ public:
     }
 
     // n frames as the headless runner plays them with the network in play: before each frame the
-    // HTTP loads in flight finish, so their replies are handled in that frame.
+    // HTTP loads in flight finish and the images handed to the decoder are decoded, so their
+    // results are handled in that frame.
     void netFrames(int n = 1) {
         for (int i = 0; i < n; ++i) {
             runtime_->http().waitIdle();
+            runtime_->decoder().waitIdle();
             frames(1);
         }
     }

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace test_images {
 
@@ -47,6 +49,54 @@ inline std::string jpeg(int w, int h) {
     bytes << in.rdbuf();
     std::filesystem::remove(file);
     return bytes.str();
+}
+
+// A w x h PNG of the pixels given row by row (0xffRRGGBB: opaque).
+inline std::string pngOf(int w, int h, const std::vector<uint32_t>& pixels) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_surface_flush(s);
+    unsigned char* data = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            reinterpret_cast<uint32_t*>(data + y * stride)[x] = pixels[static_cast<size_t>(y) * w + x];
+    cairo_surface_mark_dirty(s);
+    std::string out;
+    cairo_surface_write_to_png_stream(
+        s,
+        [](void* closure, const unsigned char* bytes, unsigned int length) {
+            static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(bytes), length);
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &out);
+    cairo_surface_destroy(s);
+    return out;
+}
+
+// A GIF89a of a screenW x screenH screen without colour table, holding frames of the sizes
+// given, each with a 2-colour table of its own and one pixel of data. One 16000 x 16000 frame on
+// a 1 x 1 screen takes 35 bytes.
+inline std::string gifWithFrames(int screenW, int screenH, const std::vector<std::pair<int, int>>& frames) {
+    std::string g = "GIF89a";
+    auto le16 = [&](int v) {
+        g += static_cast<char>(v & 0xff);
+        g += static_cast<char>(v >> 8 & 0xff);
+    };
+    le16(screenW);
+    le16(screenH);
+    g += std::string(3, '\0');  // no global colour table, background 0, square pixels
+    for (const auto& [w, h] : frames) {
+        g += '\x2c';
+        le16(0);
+        le16(0);
+        le16(w);
+        le16(h);
+        g += '\x80';  // a local table of two colours
+        g += std::string("\0\0\0\xff\xff\xff", 6);
+        g += std::string("\x02\x02\x4c\x01\x00", 5);  // LZW: clear, pixel 1, end
+    }
+    g += '\x3b';
+    return g;
 }
 
 // A 1 x 1 GIF, its one pixel transparent.

@@ -32,7 +32,7 @@ protected:
     }
     void release() {
         server.release("/late.png");
-        settle(1);
+        settle(2);  // the reply, then its decoded data
         ASSERT_TRUE(panel->mMiniAdsReady);
     }
 
