@@ -147,12 +147,10 @@ public:
     // HTTP GET off the event thread; replies come back through post(). Shut down first when the
     // runtime goes, so no reply handler runs afterwards.
     Http& http() { return *http_; }
-    // Opens an http or https address in the system browser (xdg-open, no shell, not waited for).
-    // False for any other address, and when the browser launcher cannot be started (said in one
-    // line on stderr).
+    // Opens an http or https address (platform/web_address.h) in the system browser (xdg-open,
+    // no shell, not waited for), as written. False for any other address, and when the browser
+    // launcher cannot be started (said in one line on stderr).
     bool openURL(const std::string& url);
-    // http:// or https:// (any case), something after it, no spaces or control characters.
-    static bool isWebAddress(const std::string& url);
     std::vector<std::string> openedURLs;  // every address handed to the browser (tests read it)
     bool launchBrowser = true;            // false in headless runs and tests
     // The domain that the app runs from (LocalConnection::domain). A desktop program is served
