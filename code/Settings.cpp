@@ -1,11 +1,14 @@
 #include "code/Settings.h"
 
 #include <cctype>
+#include <cstdint>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/quote.h"
 #include "platform/regular_file.h"
+#include "platform/web_address.h"
 
 namespace {
 
@@ -37,11 +40,14 @@ bool allDigits(const std::string& s, size_t from, size_t count) {
     return true;
 }
 
+// A settings file is a few hundred bytes; anything near this is no settings file.
+constexpr std::uint64_t kMaxSettingsBytes = 4u << 20;
+
 // A value quoted as JSON, so that the message stays on one line.
 std::string quoted(const std::string& text) { return plat::quoteForMessage(text, 200); }
 
 [[noreturn]] void fail(const std::filesystem::path& file, const std::string& problem) {
-    throw SettingsError(file.string() + ": " + problem);
+    throw SettingsError(plat::quotePath(file) + ": " + problem);
 }
 
 }  // namespace
@@ -64,27 +70,6 @@ Settings& Settings::current() {
     return settings;
 }
 
-bool isWebAddress(const std::string& url) {
-    for (const char* scheme : {"http://", "https://"}) {
-        const std::string prefix = scheme;
-        if (url.compare(0, prefix.size(), prefix) != 0) continue;
-        const std::string rest = url.substr(prefix.size());
-        const size_t hostEnd = rest.find_first_of("/?#");
-        const std::string host = rest.substr(0, hostEnd);
-        if (host.empty()) return false;
-        for (unsigned char c : url)
-            if (c <= ' ' || c == 0x7f) return false;
-        return true;
-    }
-    return false;
-}
-
-bool isWebOrigin(const std::string& url) {
-    if (!isWebAddress(url)) return false;
-    const size_t hostStart = url.find("://") + 3;
-    return url.find_first_of("/?#", hostStart) == std::string::npos;
-}
-
 bool isAdUnitId(const std::string& id) {
     const std::string prefix = "ca-app-pub-";
     return id.size() == prefix.size() + 16 + 1 + 10 && id.compare(0, prefix.size(), prefix) == 0 &&
@@ -94,7 +79,11 @@ bool isAdUnitId(const std::string& id) {
 
 Settings readSettingsFile(const std::filesystem::path& file) {
     std::string text, problem;
-    if (!plat::readRegularFile(file, text, problem)) fail(file, "cannot be read (" + problem + ")");
+    if (!plat::readRegularFile(file, text, problem, kMaxSettingsBytes)) fail(file, "cannot be read (" + problem + ")");
+    // The parser takes a NUL byte for the end of the text; JSON has none outside a string's
+    // escapes, so whatever follows it would go unread.
+    if (const size_t nul = text.find('\0'); nul != std::string::npos)
+        fail(file, "bad JSON at byte " + std::to_string(nul + 1));
 
     nlohmann::json doc;
     try {
@@ -112,14 +101,20 @@ Settings readSettingsFile(const std::filesystem::path& file) {
         if (!key) fail(file, "unknown setting " + quoted(name));
         if (!value.is_string()) fail(file, "setting " + quoted(name) + " must be a string");
         const std::string text = value.get<std::string>();
-        if (key->kind != Kind::AdUnit && !isWebAddress(text))
-            fail(file, "setting " + quoted(name) + " is not an http or https address: " + quoted(text));
-        if (key->kind == Kind::Origin && !isWebOrigin(text))
+        if (key->kind == Kind::AdUnit) {
+            if (!isAdUnitId(text))
+                fail(file, "setting " + quoted(name) +
+                               " is not an ad-unit identifier (ca-app-pub-<16 digits>/<10 digits>): " + quoted(text));
+            s.*(key->field) = text;
+            continue;
+        }
+        std::string why;
+        const std::optional<plat::WebAddress> address = plat::parseWebAddress(text, &why);
+        if (!address)
+            fail(file, "setting " + quoted(name) + " is not an http or https address (" + why + "): " + quoted(text));
+        if (key->kind == Kind::Origin && !address->rest.empty())
             fail(file, "setting " + quoted(name) + " must be scheme and host only, without a path: " + quoted(text));
-        if (key->kind == Kind::AdUnit && !isAdUnitId(text))
-            fail(file, "setting " + quoted(name) +
-                           " is not an ad-unit identifier (ca-app-pub-<16 digits>/<10 digits>): " + quoted(text));
-        s.*(key->field) = text;
+        s.*(key->field) = address->text();
     }
     // Both units belong to the one publisher.
     const size_t publisherEnd = std::string("ca-app-pub-").size() + 16;

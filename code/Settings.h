@@ -29,23 +29,21 @@ struct Settings {
     static Settings& current();
 };
 
-// A settings file that cannot be used. what() is one line: "FILE: problem".
+// A settings file that cannot be used. what() is one line, the file quoted (quotePath):
+//   "/home/rider/settings.json": unknown setting "siteURL"
 class SettingsError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
-// Reads a settings file over the defaults. Throws SettingsError when the file is unreadable,
-// is not a JSON object, names an unknown key, gives a key a value of the wrong type, gives an
-// address that is not an http or https URL, a site or portal address with more than scheme and
-// host, or an ad-unit identifier of the wrong form.
+// Reads a settings file over the defaults. Throws SettingsError when the file is unreadable or
+// larger than 4 MiB, is not a JSON object, names an unknown key, gives a key a value of the
+// wrong type, gives an address that is not an http or https address (platform/web_address.h), a
+// site, portal or catalogue address with more than scheme, host and port, or an ad-unit
+// identifier of the wrong form. Addresses are kept with the scheme in lower case.
 Settings readSettingsFile(const std::filesystem::path& file);
 // readSettingsFile, then makes the result current.
 void loadSettings(const std::filesystem::path& file);
 
-// "http://…" or "https://…" with a host.
-bool isWebAddress(const std::string& url);
-// A web address of scheme and host (and port) only: "https://brackwen.example".
-bool isWebOrigin(const std::string& url);
 // "ca-app-pub-" + 16 digits + "/" + 10 digits.
 bool isAdUnitId(const std::string& id);

@@ -1,5 +1,6 @@
 #include "platform/app.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
 
@@ -9,6 +10,7 @@
 #include "platform/app_paths.h"
 #include "platform/art_library.h"
 #include "platform/input_script.h"
+#include "platform/quote.h"
 #include "platform/renderer.h"
 #include "platform/sound.h"
 #include "platform/store.h"
@@ -146,11 +148,11 @@ int runApp(int argc, char** argv, const AppConfig& cfg) {
     if (!opt.settings.empty()) {
         std::string why;
         if (!cfg.loadSettings) {
-            std::cerr << opt.settings << ": this program reads no settings file\n";
+            std::cerr << quotePath(opt.settings) << ": this program reads no settings file\n";
             return 2;
         }
         if (!cfg.loadSettings(opt.settings, &why)) {
-            std::cerr << (why.empty() ? opt.settings + ": cannot read the settings" : why) << "\n";
+            std::cerr << (why.empty() ? quotePath(opt.settings) + ": cannot read the settings" : why) << "\n";
             return 2;
         }
     }
@@ -193,6 +195,12 @@ int runApp(int argc, char** argv, const AppConfig& cfg) {
         while (rt.stage().numChildren() > 0) rt.stage().removeChildAt(0);
     }
     front.reset();
+    // Stopped by a signal: after the clean-up, end as the signal ends a program that leaves it
+    // alone, so the shell sees 128 + its number, as after a headless run.
+    if (const int sig = app::stopSignal()) {
+        std::signal(sig, SIG_DFL);
+        std::raise(sig);
+    }
     return status;
 }
 

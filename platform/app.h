@@ -4,9 +4,10 @@
 //   brackwen [--headless] [--frames N] [--screen WxH] [--fullscreen] [--screenshot FILE]
 //            [--input FILE] [--data-dir DIR] [--settings FILE] [--seed N] [--help]
 //
-// Exit status: the app's own (Runtime::exit), 0 after --frames N, 1 for a damaged art library
-// or an unwritable screenshot, 2 for bad flags, a bad input script or settings file, or no
-// display.
+// Exit status: the app's own (Runtime::exit), 0 after --frames N or a closed window, 1 for a
+// damaged art library or an unwritable screenshot, 2 for bad flags, a bad input script or
+// settings file, or no display. SIGTERM and SIGINT end the program as they end one that does
+// not catch them (the shell sees 128 + the signal's number); a window is closed first.
 #pragma once
 
 #include <filesystem>

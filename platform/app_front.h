@@ -24,8 +24,10 @@ public:
     virtual int run(Runtime& rt, InputScript* script, ArtLibrary& lib) = 0;
 };
 
-// Null, with *error saying why, when no window can be shown.
+// Null, with *error saying why, when no window can be shown. The window's run stops on SIGTERM
+// and SIGINT (status 128 + the signal), which stopSignal() then names; 0 before any.
 std::unique_ptr<FrontEnd> makeWindowFrontEnd(const AppOptions& opt, std::string* error);
+int stopSignal();
 std::unique_ptr<FrontEnd> makeHeadlessFrontEnd(const AppOptions& opt);
 
 // Checks after each frame: a failure of background loading stops the run (status 1).

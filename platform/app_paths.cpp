@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "platform/art_library.h"
+#include "platform/quote.h"
 
 namespace plat {
 
@@ -27,7 +28,7 @@ fs::path findArtLibrary(const fs::path& exeDir, std::string* looked) {
     for (const fs::path& p : places) {
         std::error_code ec;
         if (fs::is_regular_file(p, ec)) return p;
-        names += (names.empty() ? "" : " and ") + p.string();
+        names += (names.empty() ? "" : " and ") + quotePath(p);
     }
     if (looked) *looked = names;
     return {};

@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +22,27 @@
 namespace plat::app {
 
 namespace {
+
+// SIGTERM or SIGINT, once one has come. SDL's own handlers would turn both into the quit event
+// of a closed window, so the game catches them itself and stops as the signal asks.
+volatile std::sig_atomic_t stopSignalSeen = 0;
+
+void onStopSignal(int sig) { stopSignalSeen = sig; }
+
+// A signal that the program was started with ignored (as a shell starts one in the background)
+// stays ignored.
+void catchStopSignals() {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    struct sigaction sa {};
+    sa.sa_handler = onStopSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;  // no SA_RESTART: the wait for events wakes up
+    for (int sig : {SIGTERM, SIGINT}) {
+        struct sigaction old {};
+        if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+        ::sigaction(sig, &sa, nullptr);
+    }
+}
 
 class WindowFrontEnd : public FrontEnd {
 public:
@@ -57,13 +79,14 @@ public:
             SDL_Event e;
             bool got = SDL_WaitEventTimeout(&e, static_cast<int>(waitMs));
             while (got) {
-                if (e.type == SDL_QUIT) return status;
+                if (e.type == SDL_QUIT) return stopSignalSeen ? 128 + stopSignalSeen : status;
                 if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) draw(rt, input);
                 input.handle(e);
                 if (rt.stage().takeRedrawRequest()) draw(rt, input);
                 if (rt.exitRequested()) return rt.exitCode();
                 got = SDL_PollEvent(&e);
             }
+            if (stopSignalSeen) return 128 + stopSignalSeen;
             if (input.overButton() != handOn) {
                 handOn = input.overButton();
                 SDL_SetCursor(handOn ? hand_ : arrow_);
@@ -199,11 +222,14 @@ bool rendersOnCpu(SDL_Renderer* renderer, std::string* what) {
 
 }  // namespace
 
+int stopSignal() { return stopSignalSeen; }
+
 std::unique_ptr<FrontEnd> makeWindowFrontEnd(const AppOptions& opt, std::string* error) {
     if (!hasDisplay()) {
         *error = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
         return nullptr;
     }
+    catchStopSignals();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         *error = std::string("cannot open the display: ") + SDL_GetError();
         return nullptr;

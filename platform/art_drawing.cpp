@@ -6,6 +6,8 @@
 #include <cairo.h>
 #include <librsvg/rsvg.h>
 
+#include "platform/art_manifest.h"
+#include "platform/quote.h"
 #include "platform/regular_file.h"
 
 namespace plat {
@@ -72,9 +74,9 @@ namespace art {
 namespace {
 
 std::string parse(const Drawing& d, RsvgHandle** out, Rect* viewBox) {
-    const std::string name = d.file().lexically_normal().string();
+    const std::string name = quotePath(d.file().lexically_normal());
     std::string data, problem;
-    if (!readRegularFile(d.file(), data, problem)) return name + ": cannot read the drawing (" + problem + ")";
+    if (!readRegularFile(d.file(), data, problem, kMaxFileBytes)) return name + ": cannot read the drawing (" + problem + ")";
     GError* err = nullptr;
     RsvgHandle* h = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(data.data()), data.size(), &err);
     if (!h) {

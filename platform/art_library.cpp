@@ -11,6 +11,7 @@
 
 #include "platform/art_drawing.h"
 #include "platform/art_manifest.h"
+#include "platform/quote.h"
 #include "platform/regular_file.h"
 #include "platform/runtime.h"
 
@@ -124,7 +125,7 @@ struct ArtLibrary::Impl {
             if (auto it = reg.find(s.className); it != reg.end()) {
                 clip = it->second();
             } else if (warnedClasses.insert(s.className).second) {
-                std::cerr << s.manifest.lexically_normal().string() << ": symbol \"" << symbol << "\": class \""
+                std::cerr << quotePath(s.manifest.lexically_normal()) << ": symbol \"" << symbol << "\": class \""
                           << s.className << "\" is not registered; using a plain clip\n";
             }
         }
@@ -217,7 +218,7 @@ struct ArtLibrary::Impl {
         for (const art::FileEntry& f : st.manifest.soundFiles) {
             if (cancel) return;
             std::string problem;
-            const int fd = openRegularFile(f.path, problem);
+            const int fd = openRegularFile(f.path, problem, art::kMaxFileBytes);
             while (fd >= 0 && !cancel && ::read(fd, buf.data(), buf.size()) > 0) {
             }
             if (fd >= 0) ::close(fd);

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/art_library.h"
+#include "platform/quote.h"
 #include "platform/regular_file.h"
 
 namespace plat::art {
@@ -17,7 +18,7 @@ using nlohmann::json;
 
 namespace {
 
-std::string show(const fs::path& p) { return p.lexically_normal().string(); }
+std::string show(const fs::path& p) { return quotePath(p.lexically_normal()); }
 
 [[noreturn]] void fail(const fs::path& file, const std::string& problem) {
     throw ArtError(show(file) + ": " + problem);
@@ -43,7 +44,7 @@ public:
             fail(includedFrom, "include cycle through " + show(file));
         if (!readFiles_.insert(canon).second) return;  // included twice: once is enough
         std::string text, problem;
-        if (!readRegularFile(file, text, problem)) {
+        if (!readRegularFile(file, text, problem, kMaxFileBytes)) {
             if (includedFrom.empty()) fail(file, "cannot read the manifest (" + problem + ")");
             fail(file, "cannot read the manifest (" + problem + "; included from " + show(includedFrom) + ")");
         }
@@ -127,6 +128,9 @@ private:
         if (ec || !fs::exists(st)) fail(p, "no such file (" + what + " in " + show(manifest) + ")");
         if (!fs::is_regular_file(st)) fail(p, "not a regular file (" + what + " in " + show(manifest) + ")");
         auto size = fs::file_size(p, ec);
+        if (!ec && size > kMaxFileBytes)
+            fail(p, std::to_string(size) + " bytes, more than the " + std::to_string(kMaxFileBytes) + " it may have (" +
+                        what + " in " + show(manifest) + ")");
         return ec ? 0 : size;
     }
 

@@ -39,6 +39,10 @@ struct SymbolSpec {
     std::vector<ChildSpec> children;
 };
 
+// The most that one file of the art library may hold (the largest, the music, holds 1.4 MB): a
+// larger manifest, drawing or sound is refused from its size, before it is read.
+inline constexpr std::uint64_t kMaxFileBytes = 16u << 20;
+
 struct FileEntry {
     std::filesystem::path path;
     std::uintmax_t size = 0;
@@ -54,7 +58,7 @@ struct Manifest {
 
 // Reads the manifest and its includes and checks them: JSON, keys and value types, files that
 // exist, children that name known symbols, no duplicates, no symbol that contains itself.
-// Throws ArtError("<file>: <problem>").
+// Throws ArtError with one line: the file, quoted (quotePath), then the problem.
 Manifest readManifest(const std::filesystem::path& file);
 
 // "#rrggbb" as 0xRRGGBB; nullopt when malformed.

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
 
 #include "platform/quote.h"
 #include "platform/regular_file.h"
@@ -22,8 +24,12 @@ int scriptKeyCode(const std::string& name) {
 
 namespace {
 
-bool parseNumber(const std::string& s, double* out) {
-    if (s.empty()) return false;
+// A script's longest plausible length: an event in every frame of an hour's run is 2 MB.
+constexpr std::uint64_t kMaxScriptBytes = 4u << 20;
+
+bool parseNumber(std::string_view word, double* out) {
+    if (word.empty()) return false;
+    const std::string s(word);
     char* end = nullptr;
     double v = std::strtod(s.c_str(), &end);
     if (end != s.c_str() + s.size() || !std::isfinite(v)) return false;
@@ -31,41 +37,60 @@ bool parseNumber(const std::string& s, double* out) {
     return true;
 }
 
-bool parseWhole(const std::string& s, long* out) {
+bool parseWhole(std::string_view s, long* out) {
     if (s.empty() || s.size() > 12) return false;
-    for (char c : s)
+    long v = 0;
+    for (char c : s) {
         if (c < '0' || c > '9') return false;
-    *out = std::stol(s);
+        v = v * 10 + (c - '0');
+    }
+    *out = v;
     return true;
+}
+
+// White space as the C locale has it.
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// The words of a line, pointing into it.
+std::vector<std::string_view> wordsOf(std::string_view line) {
+    std::vector<std::string_view> words;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && isBlank(line[i])) ++i;
+        const size_t start = i;
+        while (i < line.size() && !isBlank(line[i])) ++i;
+        if (i > start) words.push_back(line.substr(start, i - start));
+    }
+    return words;
 }
 
 }  // namespace
 
 InputScript InputScript::parse(const std::string& text, const std::string& fileName) {
     InputScript script;
-    script.file_ = fileName;
-    std::istringstream in(text);
-    std::string raw;
+    script.file_ = quotePath(fileName);
+    const std::string_view all(text);
     int lineNo = 0;
-    while (std::getline(in, raw)) {
+    for (size_t lineStart = 0; lineStart < all.size();) {
+        const size_t newline = std::min(all.find('\n', lineStart), all.size());
+        std::string_view raw = all.substr(lineStart, newline - lineStart);
+        lineStart = newline + 1;
         ++lineNo;
-        if (auto hash = raw.find('#'); hash != std::string::npos) raw.erase(hash);
-        std::istringstream words(raw);
-        std::vector<std::string> w;
-        for (std::string word; words >> word;) w.push_back(word);
+        if (auto hash = raw.find('#'); hash != std::string_view::npos) raw = raw.substr(0, hash);
+        const std::vector<std::string_view> w = wordsOf(raw);
         if (w.empty()) continue;
         auto fail = [&](const std::string& problem) -> InputScriptError {
-            return InputScriptError(fileName + ":" + std::to_string(lineNo) + ": " + problem);
+            return InputScriptError(script.file_ + ":" + std::to_string(lineNo) + ": " + problem);
         };
         ScriptEvent e;
         e.line = lineNo;
         if (!parseWhole(w[0], &e.slot)) throw fail("expected a frame number, not " + quoteForMessage(w[0]));
         if (w.size() < 2) throw fail("missing event after the frame number");
-        const std::string& verb = w[1];
+        const std::string verb(w[1]);
         const size_t args = w.size() - 2;
         auto point = [&](size_t i) {
             if (!parseNumber(w[i], &e.x) || !parseNumber(w[i + 1], &e.y))
-                throw fail("expected a stage point, not " + quoteForMessage(w[i] + " " + w[i + 1]));
+                throw fail("expected a stage point, not " + quoteForMessage(std::string(w[i]) + " " + std::string(w[i + 1])));
         };
         auto touchId = [&](size_t i) {
             long id = 0;
@@ -75,7 +100,7 @@ InputScript InputScript::parse(const std::string& text, const std::string& fileN
         if (verb == "click") {
             if (args == 1) {
                 e.kind = ScriptEvent::CLICK_NAME;
-                e.name = w[2];
+                e.name = std::string(w[2]);
             } else if (args == 2) {
                 e.kind = ScriptEvent::CLICK_POINT;
                 point(2);
@@ -85,7 +110,7 @@ InputScript InputScript::parse(const std::string& text, const std::string& fileN
         } else if (verb == "keydown" || verb == "keyup") {
             if (args != 1) throw fail(verb + " takes one key (Up Down Left Right Space Control Back)");
             e.kind = verb == "keydown" ? ScriptEvent::KEY_DOWN : ScriptEvent::KEY_UP;
-            e.key = scriptKeyCode(w[2]);
+            e.key = scriptKeyCode(std::string(w[2]));
             if (!e.key) throw fail("unknown key " + quoteForMessage(w[2]) + " (Up Down Left Right Space Control Back)");
         } else if (verb == "touchbegin") {
             if (args != 3) throw fail("touchbegin takes a touch id and a stage point x y");
@@ -115,8 +140,8 @@ InputScript InputScript::parse(const std::string& text, const std::string& fileN
 
 InputScript InputScript::load(const std::filesystem::path& file) {
     std::string text, problem;
-    if (!readRegularFile(file, text, problem))
-        throw InputScriptError(file.string() + ": cannot read the input script (" + problem + ")");
+    if (!readRegularFile(file, text, problem, kMaxScriptBytes))
+        throw InputScriptError(quotePath(file) + ": cannot read the input script (" + problem + ")");
     return parse(text, file.string());
 }
 

@@ -35,7 +35,8 @@ struct ScriptEvent {
     int line = 0;  // line in the script, for messages
 };
 
-// A script that cannot be read: what() is "<file>:<line>: <problem>" (or "<file>: <problem>").
+// A script that cannot be read: what() is "<file>":<line>: <problem> (or "<file>": <problem>),
+// the file quoted (quotePath). A script over 4 MiB is refused before it is read.
 class InputScriptError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -48,7 +49,7 @@ public:
 
     const std::vector<ScriptEvent>& events() const { return events_; }
     // Runs the events of this slot (and any earlier one not yet run) on the runtime. Returns
-    // "" or, for a click on a name that nothing visible has, "<file>:<line>: <problem>".
+    // "" or, for a click on a name that nothing visible has, "<file>":<line>: <problem>.
     std::string runSlot(long slot, Runtime& rt);
     bool finished() const { return next_ >= events_.size(); }
 

@@ -14,4 +14,6 @@ std::string quoteForMessage(std::string_view text, size_t maxBytes) {
     return quoted;
 }
 
+std::string quotePath(const std::filesystem::path& file) { return quoteForMessage(file.string(), 4096); }
+
 }  // namespace plat

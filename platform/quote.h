@@ -5,14 +5,19 @@
 //   quoteForMessage("jump")            -> "jump"
 //   quoteForMessage("\x1b[2J")         -> "\u001b[2J"
 //   quoteForMessage(std::string(10000000, 'a'))  -> "aaa…a"... (10000000 bytes), 64 a quoted
+//   quotePath("/tmp/a\nb.json")        -> "/tmp/a\nb.json"   (one line)
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
 namespace plat {
 
 std::string quoteForMessage(std::string_view text, size_t maxBytes = 64);
+
+// A file's path in a message: quoted the same way, cut only past any path a system can open.
+std::string quotePath(const std::filesystem::path& file);
 
 }  // namespace plat

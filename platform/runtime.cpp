@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "platform/quote.h"
+#include "platform/web_address.h"
 
 namespace plat {
 
@@ -262,21 +263,6 @@ void Runtime::runPosted() {
 
 // ---- the system browser ----
 
-bool Runtime::isWebAddress(const std::string& url) {
-    auto startsWith = [&](const char* scheme) {
-        size_t n = std::strlen(scheme);
-        if (url.size() <= n) return false;  // the scheme alone is no address
-        for (size_t i = 0; i < n; ++i)
-            if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return false;
-        return true;
-    };
-    if (!startsWith("http://") && !startsWith("https://")) return false;
-    return std::none_of(url.begin(), url.end(), [](char ch) {
-        auto u = static_cast<unsigned char>(ch);
-        return u <= 0x20 || u == 0x7f;
-    });
-}
-
 namespace {
 
 // Starts the program without a shell and without waiting for it: a short-lived child forks
@@ -334,7 +320,7 @@ bool launchDetached(const std::string& program, const std::string& arg, std::str
 }  // namespace
 
 bool Runtime::openURL(const std::string& url) {
-    if (!isWebAddress(url)) return false;
+    if (!isWebAddress(url)) return false;  // platform/web_address.h
     openedURLs.push_back(url);
     if (!launchBrowser) return true;
     std::string error;

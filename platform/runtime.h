@@ -157,12 +157,10 @@ public:
     // The largest scale at which the stage is shown in this run (show-all on the largest view of
     // ScreenInfo): what a stage unit can cover in pixels.
     double largestStageScale() const;
-    // Opens an http or https address in the system browser (xdg-open, no shell, not waited for).
-    // False for any other address, and when the browser launcher cannot be started (said in one
-    // line on stderr).
+    // Opens an http or https address (platform/web_address.h) in the system browser (xdg-open,
+    // no shell, not waited for), as written. False for any other address, and when the browser
+    // launcher cannot be started (said in one line on stderr).
     bool openURL(const std::string& url);
-    // http:// or https:// (any case), something after it, no spaces or control characters.
-    static bool isWebAddress(const std::string& url);
     std::vector<std::string> openedURLs;  // every address handed to the browser (tests read it)
     bool launchBrowser = true;            // false in headless runs and tests
     // The domain that the app runs from (LocalConnection::domain). A desktop program is served

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/art_manifest.h"
+#include "platform/quote.h"
 #include "platform/regular_file.h"
 #include "platform/sound.h"
 
@@ -115,12 +117,15 @@ private:
             return d;
         }
         std::string bytes, problem;
-        if (!readRegularFile(path, bytes, problem)) {
-            std::fprintf(stderr, "brackwen: sound \"%s\" (%s): %s\n", symbol.c_str(), path.c_str(), problem.c_str());
+        if (!readRegularFile(path, bytes, problem, art::kMaxFileBytes)) {
+            std::fprintf(stderr, "brackwen: sound \"%s\" (%s): %s\n", symbol.c_str(), quotePath(path).c_str(),
+                         problem.c_str());
             return d;
         }
         d.chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
-        if (!d.chunk) std::fprintf(stderr, "brackwen: sound \"%s\" (%s): %s\n", symbol.c_str(), path.c_str(), Mix_GetError());
+        if (!d.chunk)
+            std::fprintf(stderr, "brackwen: sound \"%s\" (%s): %s\n", symbol.c_str(), quotePath(path).c_str(),
+                         Mix_GetError());
         return d;
     }
 

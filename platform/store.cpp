@@ -7,7 +7,8 @@
 //  - a data file without its key file is moved aside the same way before a new key is made;
 //  - a key file of the wrong size is moved aside together with the data it sealed;
 //  - a symbolic link, FIFO, device or socket in the place of either file counts as a damaged
-//    file of that kind (it is never followed, and never waited on);
+//    file of that kind (it is never followed, and never waited on), and so does a key file with
+//    other names (a hard link), whose mode is then never changed;
 //  - a file that exists but cannot be read (permissions, I/O) is left alone, and writes are
 //    refused while it stands, so that a rename cannot replace it.
 // Each of these is one line on stderr naming the file.
@@ -22,6 +23,7 @@
 #include <set>
 #include <system_error>
 
+#include "platform/quote.h"
 #include "platform/store_detail.h"
 
 namespace fs = std::filesystem;
@@ -74,7 +76,7 @@ bool prepareDirectory() {
     if (!fs::exists(dir, ec)) {
         fs::create_directories(dir, ec);
         if (ec) {
-            reportOnce(dir.string() + ": cannot create the saved-data directory (" + ec.message() + ")");
+            reportOnce(quotePath(dir) + ": cannot create the saved-data directory (" + ec.message() + ")");
             return false;
         }
         fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace, ec);
@@ -89,10 +91,10 @@ bool keepAside(const fs::path& file, const std::string& why) {
     std::string error;
     const fs::path aside = moveAside(file, error);
     if (aside.empty()) {
-        reportOnce(file.string() + ": " + why + "; could not be moved aside (" + error + "), left in place");
+        reportOnce(quotePath(file) + ": " + why + "; could not be moved aside (" + error + "), left in place");
         return false;
     }
-    reportOnce(file.string() + ": " + why + "; kept as " + aside.filename().string() + ", starting empty");
+    reportOnce(quotePath(file) + ": " + why + "; kept as " + quotePath(aside.filename()) + ", starting empty");
     return true;
 }
 
@@ -114,7 +116,7 @@ Load loadKey(Bytes& key, bool create) {
         if (present(dataFile()) && !keepAside(dataFile(), "saved data without its key file")) return Load::Blocked;
         break;
     case ReadStatus::Error:
-        reportOnce(keyFile().string() + ": cannot read the key file (" + error + ")");
+        reportOnce(quotePath(keyFile()) + ": cannot read the key file (" + error + ")");
         return Load::Blocked;
     }
     if (!damage.empty()) {
@@ -127,7 +129,7 @@ Load loadKey(Bytes& key, bool create) {
     if (!create) return Load::Empty;
     Bytes fresh = newKey();
     if (!createExclusive(keyFile(), fresh, error)) {
-        reportOnce(keyFile().string() + ": cannot create the key file (" + error + ")");
+        reportOnce(quotePath(keyFile()) + ": cannot create the key file (" + error + ")");
         return Load::Blocked;
     }
     key = std::move(fresh);
@@ -149,7 +151,7 @@ Load loadEntries(Entries& entries, Bytes& key, bool createKey) {
     case ReadStatus::Damaged:
         return keepAside(dataFile(), "saved data could not be read (" + error + ")") ? Load::Empty : Load::Blocked;
     case ReadStatus::Error:
-        reportOnce(dataFile().string() + ": cannot read the saved data (" + error + ")");
+        reportOnce(quotePath(dataFile()) + ": cannot read the saved data (" + error + ")");
         return Load::Blocked;
     case ReadStatus::Ok:
         break;
@@ -210,7 +212,7 @@ namespace {
 bool writeEntries(const Entries& entries, const Bytes& key) {
     std::string error;
     if (!writeFileAtomically(dataFile(), seal(encodeEntries(entries), key), error)) {
-        reportOnce(dataFile().string() + ": cannot write the saved data (" + error + ")");
+        reportOnce(quotePath(dataFile()) + ": cannot write the saved data (" + error + ")");
         return false;
     }
     return true;

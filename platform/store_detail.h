@@ -34,11 +34,13 @@ size_t keySize();
 
 // ---- files (store_file.cpp) ----
 // Damaged: something other than a regular file stands in the file's place (a symbolic link, a
-// FIFO, a device, a socket); error says what. Error: the file exists but cannot be read (errno's
-// text in error); a directory counts here.
+// FIFO, a device, a socket), or a secret file has other names; error says what. Error: the file
+// exists but cannot be read (errno's text in error); a directory counts here.
 enum class ReadStatus { Ok, Missing, Damaged, Error };
 // Reads a whole file. It is opened without following a symbolic link and without blocking on a
-// FIFO or device. With ownerOnly, the open file's mode is narrowed to 0600 when it is wider.
+// FIFO or device. With ownerOnly (a secret: the key), a file with more than one name (a hard
+// link) is damaged and left as it is, and otherwise the open file's mode is narrowed to 0600
+// when it is wider.
 ReadStatus readFile(const std::filesystem::path& file, Bytes& out, std::string& error, bool ownerOnly = false);
 // Replaces file atomically: a temp file in the same directory, flushed and synced, renamed over
 // file, then the directory synced. On failure the old file is untouched; error says why.

@@ -20,6 +20,13 @@ namespace {
 
 std::string lastError() { return std::strerror(errno); }
 
+const char* kindOf(mode_t mode) {
+    if (S_ISFIFO(mode)) return "a FIFO stands in its place";
+    if (S_ISSOCK(mode)) return "a socket stands in its place";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device stands in its place";
+    return "not a regular file";
+}
+
 std::function<void(WriteStep)>& stepHook() {
     static std::function<void(WriteStep)> hook;
     return hook;
@@ -67,6 +74,12 @@ ReadStatus readFile(const fs::path& file, Bytes& out, std::string& error, bool o
             return ReadStatus::Damaged;
         }
         error = lastError();
+        // A socket (and a device without a driver) cannot be opened at all: ENXIO, say.
+        struct stat st {};
+        if (::lstat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+            error = kindOf(st.st_mode);
+            return ReadStatus::Damaged;
+        }
         return ReadStatus::Error;
     }
     struct stat st {};
@@ -81,7 +94,13 @@ ReadStatus readFile(const fs::path& file, Bytes& out, std::string& error, bool o
         return ReadStatus::Error;
     }
     if (!S_ISREG(st.st_mode)) {
-        error = "not a regular file";
+        error = kindOf(st.st_mode);
+        ::close(fd);
+        return ReadStatus::Damaged;
+    }
+    if (ownerOnly && st.st_nlink > 1) {
+        // Another name of this file lies elsewhere: it is not ours to narrow, nor a secret.
+        error = "it is a hard link, with " + std::to_string(st.st_nlink) + " names";
         ::close(fd);
         return ReadStatus::Damaged;
     }

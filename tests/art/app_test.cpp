@@ -1,6 +1,7 @@
 // The app runner: flags, input scripts, headless runs, and loading on the worker thread.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <SDL.h>
@@ -13,6 +14,7 @@
 #include "platform/app.h"
 #include "platform/art_library.h"
 #include "platform/input_script.h"
+#include "platform/quote.h"
 #include "platform/runtime.h"
 #include "platform/store.h"
 
@@ -153,16 +155,16 @@ TEST(InputScriptParse, KeyNames) {
 
 TEST(InputScriptParse, BadLinesNameTheirLine) {
     const std::pair<const char*, const char*> cases[] = {
-        {"x click a", "s.txt:2: expected a frame number, not \"x\""},
-        {"5", "s.txt:2: missing event after the frame number"},
-        {"5 jump", "s.txt:2: unknown event \"jump\""},
-        {"5 keydown Shift", "s.txt:2: unknown key \"Shift\""},
-        {"5 click 10 x", "s.txt:2: expected a stage point, not \"10 x\""},
-        {"5 click 1 2 3", "s.txt:2: click takes an instance name or a stage point x y"},
-        {"5 touchbegin one 2 3", "s.txt:2: expected a touch id, not \"one\""},
-        {"5 touchend", "s.txt:2: touchend takes a touch id"},
-        {"-5 click a", "s.txt:2: expected a frame number, not \"-5\""},
-        {"5 activate now", "s.txt:2: activate takes nothing"},
+        {"x click a", "\"s.txt\":2: expected a frame number, not \"x\""},
+        {"5", "\"s.txt\":2: missing event after the frame number"},
+        {"5 jump", "\"s.txt\":2: unknown event \"jump\""},
+        {"5 keydown Shift", "\"s.txt\":2: unknown key \"Shift\""},
+        {"5 click 10 x", "\"s.txt\":2: expected a stage point, not \"10 x\""},
+        {"5 click 1 2 3", "\"s.txt\":2: click takes an instance name or a stage point x y"},
+        {"5 touchbegin one 2 3", "\"s.txt\":2: expected a touch id, not \"one\""},
+        {"5 touchend", "\"s.txt\":2: touchend takes a touch id"},
+        {"-5 click a", "\"s.txt\":2: expected a frame number, not \"-5\""},
+        {"5 activate now", "\"s.txt\":2: activate takes nothing"},
     };
     for (auto [line, message] : cases) {
         try {
@@ -179,16 +181,16 @@ TEST(InputScriptRun, UnreadableScriptStopsTheRun) {
     std::ofstream(script) << "10 click playTitle\n20 keydown Sideways\n";
     testing::internal::CaptureStderr();
     EXPECT_EQ(run({"--headless", "--input", script.string()}), 2);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), script.string() + ":2: unknown key \"Sideways\" (Up Down Left Right Space Control Back)\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), quotePath(script) + ":2: unknown key \"Sideways\" (Up Down Left Right Space Control Back)\n");
     fs::remove(script);
     // Not there, a directory, a FIFO (which a blocking open would wait on for ever).
     const fs::path dir = tempPath("script-dir"), fifo = tempPath("script-fifo");
     fs::create_directories(dir);
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::pair<std::string, std::string> unreadable[] = {
-        {"/nonexistent/s.txt", "/nonexistent/s.txt: cannot read the input script (no such file)\n"},
-        {dir.string(), dir.string() + ": cannot read the input script (a directory)\n"},
-        {fifo.string(), fifo.string() + ": cannot read the input script (a FIFO, not a regular file)\n"},
+        {"/nonexistent/s.txt", "\"/nonexistent/s.txt\": cannot read the input script (no such file)\n"},
+        {dir.string(), quotePath(dir) + ": cannot read the input script (a directory)\n"},
+        {fifo.string(), quotePath(fifo) + ": cannot read the input script (a FIFO, not a regular file)\n"},
     };
     ::alarm(20);
     for (const auto& [path, says] : unreadable) {
@@ -205,11 +207,11 @@ TEST(InputScriptRun, UnreadableScriptStopsTheRun) {
 TEST(InputScriptParse, BadWordsAreQuotedEscapedAndCut) {
     const std::string huge(10 << 20, 'w');
     const std::pair<std::string, std::string> cases[] = {
-        {"5 \x1b]0;owned\x07", "s.txt:1: unknown event \"\\u001b]0;owned\\u0007\""},
-        {"5 keydown \x1b[2J", "s.txt:1: unknown key \"\\u001b[2J\""},
-        {std::string("5 jum\0p", 7), "s.txt:1: unknown event \"jum\\u0000p\""},
-        {"x\xff\xfe click a", "s.txt:1: expected a frame number, not \"x\\ufffd\\ufffd\""},
-        {"5 " + huge, "s.txt:1: unknown event \"" + std::string(64, 'w') + "\"... (10485760 bytes)"},
+        {"5 \x1b]0;owned\x07", "\"s.txt\":1: unknown event \"\\u001b]0;owned\\u0007\""},
+        {"5 keydown \x1b[2J", "\"s.txt\":1: unknown key \"\\u001b[2J\""},
+        {std::string("5 jum\0p", 7), "\"s.txt\":1: unknown event \"jum\\u0000p\""},
+        {"x\xff\xfe click a", "\"s.txt\":1: expected a frame number, not \"x\\ufffd\\ufffd\""},
+        {"5 " + huge, "\"s.txt\":1: unknown event \"" + std::string(64, 'w') + "\"... (10485760 bytes)"},
     };
     for (const auto& [line, message] : cases) {
         try {
@@ -222,6 +224,56 @@ TEST(InputScriptParse, BadWordsAreQuotedEscapedAndCut) {
             EXPECT_EQ(what.find_first_of(std::string("\x1b\x07\n\0", 4)), std::string::npos);
         }
     }
+}
+
+// A script is refused from its size before a byte of it is read (sparse files: no disk).
+TEST(InputScriptRun, AScriptOverFourMebibytesIsRefusedUnread) {
+    const fs::path script = tempPath("huge.txt");
+    const struct {
+        off_t size;
+        std::string says;
+    } cases[] = {
+        {(4 << 20) + 1, "cannot read the input script (4194305 bytes, more than the 4194304 it may have)"},
+        {off_t{2} << 30, "cannot read the input script (2147483648 bytes, more than the 4194304 it may have)"},
+    };
+    for (const auto& c : cases) {
+        const int fd = ::open(script.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, c.size), 0);
+        ::close(fd);
+        try {
+            InputScript::load(script);
+            ADD_FAILURE() << "loaded " << c.size;
+        } catch (const InputScriptError& e) {
+            EXPECT_EQ(std::string(e.what()), quotePath(script) + ": " + c.says);
+        }
+    }
+    // Up to the limit it is read: a 4 MiB script of one event and blank lines.
+    {
+        std::ofstream out(script, std::ios::trunc);
+        out << "7 keydown Up\n" << std::string((4 << 20) - 13, '\n');
+    }
+    ASSERT_EQ(fs::file_size(script), 4u << 20);
+    const InputScript s = InputScript::load(script);
+    ASSERT_EQ(s.events().size(), 1u);
+    EXPECT_EQ(s.events()[0].slot, 7);
+    fs::remove(script);
+}
+
+// A path with a newline or a quote stays on one line in the message.
+TEST(InputScriptRun, ThePathIsQuoted) {
+    const fs::path script = tempPath("odd\nname \"x\".txt");
+    std::ofstream(script) << "5 jump\n";
+    try {
+        InputScript::load(script);
+        ADD_FAILURE() << "loaded";
+    } catch (const InputScriptError& e) {
+        const std::string what = e.what();
+        EXPECT_EQ(what.rfind("\"" + tempPath("odd").string() + "\\nname \\\"x\\\".txt\":1: unknown event \"jump\"", 0), 0u)
+            << what;
+        EXPECT_EQ(what.find('\n'), std::string::npos);
+    }
+    fs::remove(script);
 }
 
 // ---- headless runs ----
@@ -316,7 +368,7 @@ TEST(HeadlessRun, TheAppsExitEndsTheRunWithItsStatus) {
     std::ofstream(script) << "1 click go\n";
     testing::internal::CaptureStderr();
     EXPECT_EQ(run({"--headless", "--input", script.string()}, cfg), 2) << "nothing named go in frame 1";
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), script.string() + ":1: nothing visible is named \"go\" in frame 1\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), quotePath(script) + ":1: nothing visible is named \"go\" in frame 1\n");
     fs::remove(script);
 }
 
@@ -329,7 +381,7 @@ TEST(HeadlessRun, DamagedLibraryStopsWithOneLine) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(run({"--headless", "--frames", "3"}, cfg), 1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "brackwen: " + lib.string() + ": symbol \"Main\": child 1 names unknown symbol \"Gone\"\n");
+              "brackwen: " + quotePath(lib) + ": symbol \"Main\": child 1 names unknown symbol \"Gone\"\n");
     fs::remove(lib);
 }
 

@@ -1,6 +1,7 @@
 // A damaged library stops loading with one line naming the file and the problem.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,8 @@
 #include <fstream>
 
 #include "platform/art_library.h"
+#include "platform/art_manifest.h"
+#include "platform/quote.h"
 
 namespace {
 
@@ -22,7 +25,7 @@ struct ErrorCase {
     const char* extraName;  // one more file, or nullptr
     const char* extra;      // its text; nullptr: it is a FIFO (which a blocking open waits on)
     const char* file;       // the file the message names, relative to the folder
-    const char* problem;    // part of the message after "<file>: "
+    const char* problem;    // part of the message after "\"<file>\": "
 };
 
 const ErrorCase kCases[] = {
@@ -69,7 +72,8 @@ const ErrorCase kCases[] = {
 class LibraryErrors : public ::testing::TestWithParam<ErrorCase> {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("brackwen-art-errors-" + std::to_string(::getpid()));
+        // A newline in the folder's name: each message must still be one line.
+        dir = fs::temp_directory_path() / ("brackwen-art-errors-" + std::to_string(::getpid()) + "\nart");
         fs::remove_all(dir);
         fs::create_directories(dir);
         write("ok.svg", kSquare);
@@ -102,7 +106,7 @@ TEST_P(LibraryErrors, OneLineNamingTheFile) {
         } catch (const ArtError& e) {
             message = e.what();
         }
-        const std::string prefix = (dir / c.file).lexically_normal().string() + ": ";
+        const std::string prefix = quotePath((dir / c.file).lexically_normal()) + ": ";
         EXPECT_EQ(message.rfind(prefix, 0), 0u) << (async ? "async: " : "") << message;
         EXPECT_NE(message.find(c.problem), std::string::npos) << message;
         EXPECT_EQ(message.find('\n'), std::string::npos) << message;
@@ -124,8 +128,58 @@ TEST(LibraryErrorsMissing, TheTopManifest) {
         lib.load("/nonexistent/brackwen/library.json");
         FAIL();
     } catch (const ArtError& e) {
-        EXPECT_STREQ(e.what(), "/nonexistent/brackwen/library.json: cannot read the manifest (no such file)");
+        EXPECT_STREQ(e.what(), "\"/nonexistent/brackwen/library.json\": cannot read the manifest (no such file)");
     }
+}
+
+// No file of the library may be larger than the largest real one allows for: a sparse file
+// past the limit in the place of an include, a drawing or a sound is refused from its size.
+TEST(LibraryErrorsSize, AFileOverTheLimitIsRefusedUnread) {
+    const fs::path dir = fs::temp_directory_path() / ("brackwen-art-size-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const struct {
+        const char* manifest;
+        const char* file;
+        const char* what;
+    } cases[] = {
+        {R"({ "include": ["more.json"] })", "more.json", "cannot read the manifest ("},
+        {R"({ "symbols": { "A": { "svg": "a.svg" } } })", "a.svg", ""},
+        {R"({ "sounds": { "Music": "music.wav" } })", "music.wav", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::ofstream(dir / "library.json") << c.manifest;
+        for (const off_t size : {static_cast<off_t>(art::kMaxFileBytes) + 1, off_t{6} << 30}) {
+            const int fd = ::open((dir / c.file).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::ftruncate(fd, size), 0);
+            ::close(fd);
+            ArtLibrary lib;
+            std::string message;
+            try {
+                lib.load(dir / "library.json");
+            } catch (const ArtError& e) {
+                message = e.what();
+            }
+            EXPECT_EQ(message.rfind(quotePath(dir / c.file) + ": " + c.what + std::to_string(size) +
+                                        " bytes, more than the 16777216 it may have",
+                                    0),
+                      0u)
+                << message;
+        }
+        fs::remove(dir / c.file);
+    }
+    fs::remove_all(dir);
+}
+
+// The largest file of the real library fits well within the limit.
+TEST(LibraryErrorsSize, TheRealLibraryFitsTheLimit) {
+    std::uintmax_t largest = 0;
+    for (const auto& e : fs::recursive_directory_iterator(BRACKWEN_ART_DIR))
+        if (e.is_regular_file()) largest = std::max(largest, e.file_size());
+    EXPECT_GT(largest, 1000000u);
+    EXPECT_LT(largest * 4, art::kMaxFileBytes);
 }
 
 }  // namespace

@@ -107,7 +107,10 @@ TEST_F(RenderTest, DrawsKnownContentAndWritesPng) {
     std::filesystem::remove(png);
 
     EXPECT_FALSE(target.savePng("/nonexistent-dir/x.png", &error));
-    EXPECT_EQ(error.rfind("/nonexistent-dir/x.png: ", 0), 0u) << error;
+    EXPECT_EQ(error.rfind("\"/nonexistent-dir/x.png\": ", 0), 0u) << error;
+    EXPECT_FALSE(target.savePng("/nonexistent-dir/x\ny.png", &error));
+    EXPECT_EQ(error.rfind("\"/nonexistent-dir/x\\ny.png\": ", 0), 0u) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
 }
 
 TEST_F(RenderTest, MarginsShowContentBeyondTheStage) {

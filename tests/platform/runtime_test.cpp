@@ -171,6 +171,12 @@ TEST_F(Frames, OnlyWebAddressesAreOpened) {
         {std::string("http://a\0b", 10), false},
         {"http://a\x7f", false},
         {"", false},
+        // The settings' own check: a host, and nothing but a port beside it.
+        {"https://:8080/?utm_source=localhost", false},
+        {"https://user:pw@example.com/", false},
+        {"https://example.com:65536/", false},
+        {"https://exa%6dple.com/", false},
+        {"https://example.com\\@evil.example/", false},
     };
     std::vector<std::string> expected;
     for (const auto& [url, ok] : cases) {

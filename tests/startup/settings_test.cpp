@@ -1,5 +1,6 @@
 // The build's settings: defaults, a settings file over them, and the one-line errors.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,6 +8,8 @@
 #include <fstream>
 
 #include "code/Settings.h"
+#include "platform/quote.h"
+#include "platform/web_address.h"
 
 namespace {
 
@@ -40,7 +43,7 @@ TEST(SettingsDefaults, AreWellFormedAndOurOwn) {
     const Settings s = Settings::defaults();
     for (const std::string* url : {&s.androidStoreUrl, &s.iosStoreUrl, &s.promoCatalogueHost, &s.siteUrl,
                                    &s.socialUrl, &s.portalUrl}) {
-        EXPECT_TRUE(isWebAddress(*url)) << *url;
+        EXPECT_TRUE(plat::isWebAddress(*url)) << *url;
         EXPECT_NE(url->find("rackwen"), std::string::npos) << *url;
     }
     EXPECT_EQ(s.androidStoreUrl, "https://play.google.com/store/search?q=pub:Brackwen%20Games");
@@ -51,40 +54,15 @@ TEST(SettingsDefaults, AreWellFormedAndOurOwn) {
     EXPECT_EQ(Settings::current().siteUrl, s.siteUrl);
 }
 
-struct Form {
-    const char* text;
-    bool address, origin, adUnit;
-};
-
-class SettingsForms : public ::testing::TestWithParam<Form> {};
-
-TEST_P(SettingsForms, AddressesOriginsAndAdUnits) {
-    EXPECT_EQ(isWebAddress(GetParam().text), GetParam().address) << GetParam().text;
-    EXPECT_EQ(isWebOrigin(GetParam().text), GetParam().origin) << GetParam().text;
-    EXPECT_EQ(isAdUnitId(GetParam().text), GetParam().adUnit) << GetParam().text;
+TEST(SettingsForms, AdUnitIdentifiers) {
+    const std::pair<const char*, bool> ids[] = {
+        {"ca-app-pub-1234567890123456/1234567890", true},  {"ca-app-pub-123456789012345/1234567890", false},
+        {"ca-app-pub-1234567890123456/123456789", false},  {"ca-app-pub-1234567890123456-1234567890", false},
+        {"ca-app-pub-12345678901234x6/1234567890", false}, {"ca-app-pub-1234567890123456/12345678901", false},
+        {"https://brackwen.example/", false},              {"", false},
+    };
+    for (const auto& [id, ok] : ids) EXPECT_EQ(isAdUnitId(id), ok) << id;
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Texts, SettingsForms,
-    ::testing::Values(Form{"https://brackwen.example/", true, false, false},
-                      Form{"http://brackwen.example", true, true, false},
-                      Form{"https://brackwen.example", true, true, false},
-                      Form{"http://127.0.0.1:8080", true, true, false},
-                      Form{"https://brackwen.example/home", true, false, false},
-                      Form{"https://brackwen.example?x=1", true, false, false},
-                      Form{"https://brackwen.example#top", true, false, false}, Form{"https://", false, false, false},
-                      Form{"https:///path", false, false, false}, Form{"ftp://brackwen.example/", false, false, false},
-                      Form{"ftp://brackwen.example", false, false, false},
-                      Form{"javascript:alert(1)", false, false, false}, Form{"brackwen.example", false, false, false},
-                      Form{"https://bad host/", false, false, false}, Form{"https://bad host", false, false, false},
-                      Form{"HTTPS://brackwen.example/", false, false, false},
-                      Form{"ca-app-pub-1234567890123456/1234567890", false, false, true},
-                      Form{"ca-app-pub-123456789012345/1234567890", false, false, false},
-                      Form{"ca-app-pub-1234567890123456/123456789", false, false, false},
-                      Form{"ca-app-pub-1234567890123456-1234567890", false, false, false},
-                      Form{"ca-app-pub-12345678901234x6/1234567890", false, false, false},
-                      Form{"ca-app-pub-1234567890123456/12345678901", false, false, false},
-                      Form{"", false, false, false}));
 
 TEST_F(SettingsFile, OverridesOnlyTheKeysItNames) {
     fs::path f = write("good.json", R"({"siteUrl": "https://www.brackwen.example",
@@ -100,14 +78,23 @@ TEST_F(SettingsFile, OverridesOnlyTheKeysItNames) {
 // The game appends its own path to the site and portal addresses.
 TEST(SettingsDefaults, SiteAndPortalAreSchemeAndHostOnly) {
     EXPECT_EQ(Settings::defaults().siteUrl, "https://brackwen.example");
-    EXPECT_TRUE(isWebOrigin(Settings::defaults().siteUrl));
-    EXPECT_TRUE(isWebOrigin(Settings::defaults().portalUrl));
-    EXPECT_TRUE(isWebOrigin(Settings::defaults().promoCatalogueHost));
+    EXPECT_TRUE(plat::isWebOrigin(Settings::defaults().siteUrl));
+    EXPECT_TRUE(plat::isWebOrigin(Settings::defaults().portalUrl));
+    EXPECT_TRUE(plat::isWebOrigin(Settings::defaults().promoCatalogueHost));
 }
 
 TEST_F(SettingsFile, TheCatalogueHostMayNameAPort) {
     loadSettings(write("host.json", R"({"promoCatalogueHost": "http://127.0.0.1:8080"})"));
     EXPECT_EQ(Settings::current().promoCatalogueHost, "http://127.0.0.1:8080");
+}
+
+// Schemes are blind to letter case: the address is kept with its scheme in lower case.
+TEST_F(SettingsFile, AnUpperCaseSchemeIsTakenInLowerCase) {
+    loadSettings(write("upper.json", R"({"siteUrl": "HTTPS://maker.example", "socialUrl": "Http://social.example/Maker",
+        "promoCatalogueHost": "HTTP://127.0.0.1:8765"})"));
+    EXPECT_EQ(Settings::current().siteUrl, "https://maker.example");
+    EXPECT_EQ(Settings::current().socialUrl, "http://social.example/Maker");
+    EXPECT_EQ(Settings::current().promoCatalogueHost, "http://127.0.0.1:8765");
 }
 
 TEST_F(SettingsFile, AnEmptyObjectKeepsTheDefaults) {
@@ -129,7 +116,7 @@ TEST_P(BadSettingsFile, IsOneLineNamingTheFileAndTheProblem) {
     const std::string before = Settings::current().siteUrl;
     EXPECT_THROW(loadSettings(f), SettingsError);
     const std::string error = errorOf(f);
-    EXPECT_EQ(error.rfind(f.string() + ": ", 0), 0u) << error;
+    EXPECT_EQ(error.rfind(plat::quotePath(f) + ": ", 0), 0u) << error;
     EXPECT_NE(error.find(b.problem), std::string::npos) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
     EXPECT_EQ(Settings::current().siteUrl, before);  // nothing half-applied
@@ -152,12 +139,35 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{"catalogueWithPath", "{\"promoCatalogueHost\": \"http://127.0.0.1:8080/reclm/mobilegames.xml\"}",
             "\"promoCatalogueHost\" must be scheme and host only"},
         Bad{"oldCatalogueKey", "{\"promoCatalogueUrl\": \"https://brackwen.example\"}", "unknown setting"},
-        Bad{"siteAndBadKey", "{\"siteUrl\": \"https://x.brackwen.example\", \"nope\": 1}", "unknown setting \"nope\""}),
+        Bad{"siteAndBadKey", "{\"siteUrl\": \"https://x.brackwen.example\", \"nope\": 1}", "unknown setting \"nope\""},
+        // Scheme, host and an optional port: nothing else before the path.
+        Bad{"noHost", "{\"siteUrl\": \"https://:8080\"}", "\"siteUrl\" is not an http or https address (it has no host)"},
+        Bad{"userAndPassword", "{\"portalUrl\": \"http://user:pw@host\"}", "names a user before the host"},
+        Bad{"userInAPage", "{\"socialUrl\": \"https://social.example@evil.example/x\"}", "names a user before the host"},
+        Bad{"portMinusOne", "{\"promoCatalogueHost\": \"http://127.0.0.1:-1\"}", "port is not a number from 1 to 65535"},
+        Bad{"portTooHigh", "{\"promoCatalogueHost\": \"http://127.0.0.1:65536\"}", "port is not a number from 1 to 65535"},
+        Bad{"percentInHost", "{\"siteUrl\": \"https://maker%2eexample\"}", "percent-escape"},
+        Bad{"nulInHost", "{\"siteUrl\": \"https://maker\\u0000.example\"}", "control character"},
+        Bad{"backslash", "{\"siteUrl\": \"https://maker.example\\\\@evil.example\"}", "backslash"},
+        Bad{"backslashInPath", "{\"socialUrl\": \"https://social.example/a\\\\b\"}", "backslash"},
+        // Nothing but white space after the JSON value; the parser stops at a NUL byte.
+        Bad{"textAfterTheObject", "{\"siteUrl\":\"https://a.b\"} x", "bad JSON at byte"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The JSON parser takes a NUL byte for the end of its text: what follows must not go unread.
+TEST_F(SettingsFile, BytesAfterANulAreNotIgnored) {
+    const std::string valid = R"({"siteUrl":"https://a.b"})";
+    for (const std::string& tail : {std::string(1, '\0'), std::string("\0{\"siteUrl\": 1}", 15), std::string(" \n\0 ", 4)}) {
+        const fs::path f = write("nul.json", valid + tail);
+        const std::string error = errorOf(f);
+        EXPECT_EQ(error.rfind(plat::quotePath(f) + ": bad JSON at byte ", 0), 0u) << error;
+    }
+    EXPECT_EQ(errorOf(write("spaces.json", valid + " \n\t\r\n")), "");
+}
 
 TEST_F(SettingsFile, ADirectoryIsNotASettingsFile) {
     const std::string error = errorOf(dir);
-    EXPECT_EQ(error.rfind(dir.string() + ": ", 0), 0u) << error;
+    EXPECT_EQ(error.rfind(plat::quotePath(dir) + ": ", 0), 0u) << error;
     EXPECT_NE(error.find("directory"), std::string::npos) << error;
 }
 
@@ -168,7 +178,37 @@ TEST_F(SettingsFile, AFifoIsRefusedWithoutWaiting) {
     ::alarm(20);
     const std::string error = errorOf(fifo);
     ::alarm(0);
-    EXPECT_EQ(error, fifo.string() + ": cannot be read (a FIFO, not a regular file)");
+    EXPECT_EQ(error, plat::quotePath(fifo) + ": cannot be read (a FIFO, not a regular file)");
+}
+
+// A settings file is refused from its size before it is read: a sparse file of any size costs
+// nothing to make and would cost its size in memory to read.
+TEST_F(SettingsFile, AFileOverFourMebibytesIsRefusedUnread) {
+    const struct {
+        off_t size;
+        const char* says;
+    } cases[] = {
+        {4 << 20, "bad JSON at byte 1"},  // read: zeros are no JSON
+        {(4 << 20) + 1, "cannot be read (4194305 bytes, more than the 4194304 it may have)"},
+        {off_t{6} << 30, "cannot be read (6442450944 bytes, more than the 4194304 it may have)"},
+    };
+    for (const auto& c : cases) {
+        const fs::path f = dir / "sparse.json";
+        const int fd = ::open(f.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, c.size), 0);
+        ::close(fd);
+        EXPECT_EQ(errorOf(f), plat::quotePath(f) + ": " + c.says);
+    }
+}
+
+// A path is quoted like any outside text, so that a newline in it leaves the message one line.
+TEST_F(SettingsFile, ThePathIsQuoted) {
+    const fs::path f = write("new\nline \"settings\".json", "{\"siteUrl\": 1}");
+    const std::string error = errorOf(f);
+    EXPECT_EQ(error, "\"" + (dir / "").string() + "new\\nline \\\"settings\\\".json\": setting \"siteUrl\" must be a string")
+        << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos);
 }
 
 TEST_F(SettingsFile, LongValuesAreCutInTheMessage) {

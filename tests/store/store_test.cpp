@@ -2,19 +2,24 @@
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
+#include "platform/quote.h"
 #include "platform/store.h"
 #include "platform/store_detail.h"
 
 namespace fs = std::filesystem;
 using plat::EncryptedLocalStore;
+using plat::quotePath;
 using Bytes = EncryptedLocalStore::Bytes;
 
 namespace {
@@ -157,7 +162,7 @@ TEST_P(StoreDamage, DamagedFileIsKeptAsideReportedOnceAndReadsAsMissing) {
     EXPECT_FALSE(EncryptedLocalStore::getItem("currentLevel").has_value());
     const std::string err = ::testing::internal::GetCapturedStderr();
 
-    EXPECT_NE(err.find(data().string()), std::string::npos) << err;
+    EXPECT_NE(err.find(quotePath(data())), std::string::npos) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     const fs::path aside = dir / "progress.dat.damaged-1";
     ASSERT_TRUE(fs::exists(aside));
@@ -203,7 +208,7 @@ TEST_F(StoreTest, MissingKeyFileKeepsTheDataAside) {
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(EncryptedLocalStore::getItem("selectableLevel").has_value());
     const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find(data().string()), std::string::npos) << err;
+    EXPECT_NE(err.find(quotePath(data())), std::string::npos) << err;
     EXPECT_EQ(readAll(dir / "progress.dat.damaged-1"), sealed);
 
     ASSERT_TRUE(EncryptedLocalStore::setItem("selectableLevel", {0, 0, 0, 1}));
@@ -220,7 +225,7 @@ TEST_F(StoreTest, DamagedKeyFileKeepsKeyAndDataAside) {
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(EncryptedLocalStore::getItem("a").has_value());
     const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find(key().string()), std::string::npos) << err;
+    EXPECT_NE(err.find(quotePath(key())), std::string::npos) << err;
     EXPECT_EQ(readAll(dir / "progress.dat.damaged-1"), sealed);
     EXPECT_EQ(readAll(dir / "progress.key.damaged-1"), (Bytes{1, 2, 3}));
     ASSERT_TRUE(EncryptedLocalStore::setItem("a", {6}));
@@ -237,7 +242,7 @@ TEST_F(StoreTest, DataSealedWithAnotherKeyIsKeptAside) {
 
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(EncryptedLocalStore::getItem("a").has_value());
-    EXPECT_NE(::testing::internal::GetCapturedStderr().find(data().string()), std::string::npos);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find(quotePath(data())), std::string::npos);
     EXPECT_EQ(readAll(dir / "progress.dat.damaged-1"), sealed);
 }
 
@@ -338,13 +343,27 @@ TEST_F(StoreTest, BatchIsOneReplacementOfTheFile) {
 }
 
 // Something other than a regular file in the place of the data or the key: a symbolic link
-// (to a file outside the folder), a FIFO (which would block a plain open for ever) or a
-// dangling link. It counts as a damaged file: kept aside, one line, never followed.
+// (to a file outside the folder), a FIFO (which would block a plain open for ever), a Unix
+// socket (which no open reaches: ENXIO) or a dangling link. It counts as a damaged file: kept
+// aside, one line, never followed.
 struct StrangeFileCase {
     const char* name;
     bool key;  // the key file, else the data file
-    enum Kind { LinkOutside, Fifo, DanglingLink } kind;
+    enum Kind { LinkOutside, Fifo, Socket, DanglingLink } kind;
 };
+
+// A Unix socket bound at the path; the socket itself is closed again, its file stays.
+bool makeSocketFile(const fs::path& at) {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (at.string().size() >= sizeof(addr.sun_path)) return false;
+    std::strncpy(addr.sun_path, at.c_str(), sizeof(addr.sun_path) - 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0) return false;
+    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)) == 0;
+    ::close(fd);
+    return bound;
+}
 
 class StoreStrangeFile : public StoreTest, public ::testing::WithParamInterface<StrangeFileCase> {};
 
@@ -356,10 +375,13 @@ TEST_P(StoreStrangeFile, CountsAsDamagedAndIsNeverFollowedOrWaitedOn) {
     writeAll(outside, {'k', 'e', 'e', 'p'});
     ::chmod(outside.c_str(), 0644);
     fs::remove(target);
-    if (c.kind == StrangeFileCase::Fifo)
+    if (c.kind == StrangeFileCase::Fifo) {
         ASSERT_EQ(::mkfifo(target.c_str(), 0600), 0);
-    else
+    } else if (c.kind == StrangeFileCase::Socket) {
+        ASSERT_TRUE(makeSocketFile(target)) << target;
+    } else {
         fs::create_symlink(c.kind == StrangeFileCase::LinkOutside ? outside : root / "nowhere", target);
+    }
     relaunch();
 
     ::alarm(20);  // a blocking open would hang here; the alarm ends the test program instead
@@ -367,14 +389,16 @@ TEST_P(StoreStrangeFile, CountsAsDamagedAndIsNeverFollowedOrWaitedOn) {
     EXPECT_FALSE(EncryptedLocalStore::getItem("a").has_value());
     EXPECT_FALSE(EncryptedLocalStore::getItem("a").has_value());
     const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find(target.string()), std::string::npos) << err;
+    EXPECT_NE(err.find(quotePath(target)), std::string::npos) << err;
     EXPECT_TRUE(c.key ? err.find("damaged key") != std::string::npos : err.find("saved data") != std::string::npos) << err;
 
     // Kept aside as it was; the outside file is untouched.
     const fs::path aside = target.string() + ".damaged-1";
     struct stat st {};
     ASSERT_EQ(::lstat(aside.c_str(), &st), 0);
-    EXPECT_EQ(c.kind == StrangeFileCase::Fifo ? S_ISFIFO(st.st_mode) : S_ISLNK(st.st_mode), true);
+    EXPECT_TRUE(c.kind == StrangeFileCase::Fifo     ? S_ISFIFO(st.st_mode)
+                : c.kind == StrangeFileCase::Socket ? S_ISSOCK(st.st_mode)
+                                                    : S_ISLNK(st.st_mode));
     ASSERT_EQ(::stat(outside.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0644u);
     EXPECT_EQ(readAll(outside), (Bytes{'k', 'e', 'e', 'p'}));
@@ -392,10 +416,62 @@ INSTANTIATE_TEST_SUITE_P(Kinds, StoreStrangeFile,
     ::testing::Values(StrangeFileCase{"key_links_outside", true, StrangeFileCase::LinkOutside},
                       StrangeFileCase{"key_is_fifo", true, StrangeFileCase::Fifo},
                       StrangeFileCase{"key_dangling_link", true, StrangeFileCase::DanglingLink},
+                      StrangeFileCase{"key_is_socket", true, StrangeFileCase::Socket},
+                      StrangeFileCase{"data_is_socket", false, StrangeFileCase::Socket},
                       StrangeFileCase{"data_links_outside", false, StrangeFileCase::LinkOutside},
                       StrangeFileCase{"data_is_fifo", false, StrangeFileCase::Fifo},
                       StrangeFileCase{"data_dangling_link", false, StrangeFileCase::DanglingLink}),
     [](const auto& info) { return info.param.name; });
+
+// A key file with a second name elsewhere (a hard link): narrowing its mode would change the
+// other file too. It counts as damaged; its mode and the other name's contents stay.
+TEST_F(StoreTest, AHardLinkedKeyIsDamagedAndItsModeIsLeftAlone) {
+    ASSERT_TRUE(EncryptedLocalStore::setItem("a", {5}));
+    const Bytes keyBytes = readAll(key());
+    const fs::path outside = root / "shared.key";
+    ASSERT_EQ(::chmod(key().c_str(), 0644), 0);
+    ASSERT_EQ(::link(key().c_str(), outside.c_str()), 0);
+    relaunch();
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(EncryptedLocalStore::getItem("a").has_value());
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(quotePath(key())), std::string::npos) << err;
+    EXPECT_NE(err.find("hard link"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;  // the data sealed with it, then the key
+
+    struct stat st {};
+    ASSERT_EQ(::stat(outside.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    EXPECT_EQ(readAll(outside), keyBytes);
+    EXPECT_EQ(readAll(dir / "progress.key.damaged-1"), keyBytes);
+    EXPECT_TRUE(fs::exists(dir / "progress.dat.damaged-1"));
+
+    // A fresh key of its own, readable by the owner only; the linked file is not it.
+    ASSERT_TRUE(EncryptedLocalStore::setItem("a", {6}));
+    EXPECT_EQ(EncryptedLocalStore::getItem("a"), (Bytes{6}));
+    ASSERT_EQ(::stat(key().c_str(), &st), 0);
+    EXPECT_EQ(st.st_nlink, 1u);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(outside.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    EXPECT_EQ(readAll(outside), keyBytes);
+}
+
+// Paths in the store's messages are quoted: a newline in the folder's name stays inside one line.
+TEST_F(StoreTest, PathsInMessagesAreQuoted) {
+    const fs::path odd = root / "saved\ndata";
+    EncryptedLocalStore::setDirectory(odd);
+    ASSERT_TRUE(EncryptedLocalStore::setItem("a", {1}));
+    writeAll(odd / "progress.dat", {'x'});
+    EncryptedLocalStore::setDirectory(odd);
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(EncryptedLocalStore::getItem("a").has_value());
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "brackwen: " + quotePath(odd / "progress.dat") +
+                       ": saved data could not be read (not a saved-data file); kept as \"progress.dat.damaged-1\", "
+                       "starting empty\n");
+}
 
 TEST_F(StoreTest, UnreadableDataIsLeftAloneAndWritesAreRefused) {
     ASSERT_TRUE(EncryptedLocalStore::setItem("a", {1}));
@@ -406,7 +482,7 @@ TEST_F(StoreTest, UnreadableDataIsLeftAloneAndWritesAreRefused) {
     EXPECT_FALSE(EncryptedLocalStore::setItem("a", {2}));
     EXPECT_FALSE(EncryptedLocalStore::getItem("a").has_value());
     const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find(data().string()), std::string::npos) << err;
+    EXPECT_NE(err.find(quotePath(data())), std::string::npos) << err;
     EXPECT_TRUE(fs::is_directory(data() / "inside"));
 }
 
