@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -30,20 +29,38 @@ json readJson(const std::string& path) {
     return json::parse(in);
 }
 
+// ---- what the drawings hold, read without a regular expression ----
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The numbers in the attribute value that follows `key` (e.g. `data-landmark="`), at or after
+// `from`; empty when there is none. *end is set past the value.
+std::vector<double> numbersAfter(const std::string& s, const std::string& key, size_t from, size_t* end) {
+    std::vector<double> out;
+    size_t at = s.find(key, from);
+    if (at == std::string::npos) return out;
+    at += key.size();
+    size_t stop = s.find('"', at);
+    std::istringstream in(s.substr(at, stop - at));
+    double v;
+    while (in >> v) out.push_back(v);
+    if (end) *end = stop;
+    return out;
+}
 struct Box {
     double x = 0, y = 0, w = 0, h = 0;
 };
 
 Box viewBox(const std::string& svgPath) {
-    std::ifstream in(svgPath);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::smatch m;
-    std::string s = text.str();
-    EXPECT_TRUE(std::regex_search(s, m, std::regex(R"re(viewBox="([-\d.]+) ([-\d.]+) ([-\d.]+) ([-\d.]+)")re")))
-        << svgPath;
-    if (m.size() < 5) return {};
-    return {std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4])};
+    std::vector<double> v = numbersAfter(readText(svgPath), "viewBox=\"", 0, nullptr);
+    EXPECT_EQ(v.size(), 4u) << svgPath;
+    if (v.size() < 4) return {};
+    return {v[0], v[1], v[2], v[3]};
 }
 
 class CourseArt : public testing::TestWithParam<int> {
@@ -193,29 +210,6 @@ TEST_P(CourseArt, FinishGateStandsAtTheFinishRecord) {
     EXPECT_NEAR(b.h, 2 * f->width * 30, 0.05);
 }
 
-// ---- what the drawings hold, read without a regular expression ----
-
-std::string readText(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// The numbers in the attribute value that follows `key` (e.g. `data-landmark="`), at or after
-// `from`; empty when there is none. *end is set past the value.
-std::vector<double> numbersAfter(const std::string& s, const std::string& key, size_t from, size_t* end) {
-    std::vector<double> out;
-    size_t at = s.find(key, from);
-    if (at == std::string::npos) return out;
-    at += key.size();
-    size_t stop = s.find('"', at);
-    std::istringstream in(s.substr(at, stop - at));
-    double v;
-    while (in >> v) out.push_back(v);
-    if (end) *end = stop;
-    return out;
-}
 double attribute(const std::string& element, const std::string& name) {
     auto v = numbersAfter(element, " " + name + "=\"", 0, nullptr);
     return v.empty() ? 0 : v[0];
