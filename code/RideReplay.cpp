@@ -174,7 +174,7 @@ const char* outcomeName(RideOutcome o) {
     return "none";
 }
 
-HeadlessRide::HeadlessRide(const std::filesystem::path& artManifest) {
+HeadlessRide::HeadlessRide(const std::filesystem::path& artManifest, plat::ScreenInfo screen) {
     static std::atomic<int> serial{0};
     dataDir_ = std::filesystem::temp_directory_path() /
                ("brackwen-ride-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
@@ -184,7 +184,7 @@ HeadlessRide::HeadlessRide(const std::filesystem::path& artManifest) {
 
     auto clock = std::make_unique<plat::VirtualClock>();
     clock_ = clock.get();
-    runtime_ = std::make_unique<plat::Runtime>(std::move(clock), plat::ScreenInfo{});
+    runtime_ = std::make_unique<plat::Runtime>(std::move(clock), screen);
     runtime_->launchBrowser = false;
     plat::setSoundBackend(nullptr);  // silent
     plat::ArtLibrary::instance().load(artManifest);

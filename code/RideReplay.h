@@ -62,7 +62,8 @@ std::string pinLine(const ReplayPin& pin);                 // "# expect: win 412
 // One per process (it makes the process's runtime).
 class HeadlessRide {
 public:
-    explicit HeadlessRide(const std::filesystem::path& artManifest);
+    // screen: the full-screen size the stage geometry (and so the camera) is computed for.
+    explicit HeadlessRide(const std::filesystem::path& artManifest, plat::ScreenInfo screen = {});
     ~HeadlessRide();
     HeadlessRide(const HeadlessRide&) = delete;
     HeadlessRide& operator=(const HeadlessRide&) = delete;

@@ -46,9 +46,9 @@ TEST_F(Preloader, FrameOneStopsCentresTheScreenAndHidesTheBar) {
     EXPECT_EQ(main.preloaderScreen->name, "preloaderScreen");
     EXPECT_DOUBLE_EQ(main.preloaderScreen->x, 350 - main.preloaderScreen->width() / 2);
     EXPECT_DOUBLE_EQ(main.preloaderScreen->y, 262.5 - main.preloaderScreen->height() / 2);
-    // The preloader's art spans the margins of any screen from 5:4 to 21:9: x -270 to 970,
+    // The preloader's art spans the margins of any screen from 5:4 to 2.4:1: x -300 to 1000,
     // y -30 to 555 on the stage.
-    EXPECT_DOUBLE_EQ(main.preloaderScreen->x, -270);
+    EXPECT_DOUBLE_EQ(main.preloaderScreen->x, -300);
     EXPECT_DOUBLE_EQ(main.preloaderScreen->y, -30);
     EXPECT_FALSE(bar().visible);
     EXPECT_GE(bar().totalFrames(), 99);

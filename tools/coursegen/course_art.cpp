@@ -11,6 +11,7 @@
 
 #include "landmarks.h"
 #include "looks.h"
+#include "sky.h"
 
 namespace coursegen {
 namespace {
@@ -53,6 +54,44 @@ std::vector<std::vector<Vec>> floors(const GroundLine& g) {
             pts.push_back(it->a);
         }
         if (!pts.empty()) out.push_back(std::move(pts));
+    }
+    return out;
+}
+
+// The raised pieces of the floor: where the floor runs above its level on the far side of an
+// upright step (a ramp's lip, a table, a step up and back down), the part above that level, as
+// closed outlines in one turning sense, so that one path fills their union. Ground that does not
+// come back down to that level within kRaisedReach of the step is a change of level, not a piece.
+constexpr double kRaisedReach = 20;  // metres
+std::vector<std::vector<Vec>> raisedPieces(const GroundLine& g) {
+    std::vector<std::vector<Vec>> out;
+    for (const auto& f : floors(g)) {
+        for (size_t i = 0; i + 1 < f.size(); ++i) {
+            const Vec a = f[i], b = f[i + 1];
+            if (std::abs(b.x - a.x) > 1e-6 || std::abs(b.y - a.y) < 0.05) continue;
+            const double level = std::max(a.y, b.y);  // the foot of the step
+            auto crossing = [&](Vec p, Vec q) {  // where p..q comes down to the level
+                double t = std::abs(q.y - p.y) < 1e-9 ? 0 : (level - p.y) / (q.y - p.y);
+                return Vec{p.x + (q.x - p.x) * t, level};
+            };
+            std::vector<Vec> piece;
+            if (b.y > a.y) {  // a step down: the piece lies to its left
+                size_t j = i;
+                while (j > 0 && f[j].y < level - 1e-6) --j;
+                if (f[j].y < level - 1e-6 || a.x - f[j].x > kRaisedReach) continue;
+                piece.push_back(crossing(f[j + 1], f[j]));
+                for (size_t k = j + 1; k <= i; ++k) piece.push_back(f[k]);
+                piece.push_back({a.x, level});
+            } else {  // a step up: the piece lies to its right
+                size_t j = i + 1;
+                while (j + 1 < f.size() && f[j].y < level - 1e-6) ++j;
+                if (f[j].y < level - 1e-6 || f[j].x - b.x > kRaisedReach) continue;
+                piece.push_back({b.x, level});
+                for (size_t k = i + 1; k < j; ++k) piece.push_back(f[k]);
+                piece.push_back(crossing(f[j - 1], f[j]));
+            }
+            out.push_back(std::move(piece));
+        }
     }
     return out;
 }
@@ -128,7 +167,8 @@ std::vector<Pit> pits(const GroundLine& g) {
 }
 const std::string kPitColour = mix("#4e3a2b", "#023047", 0.45);
 
-std::string groundStrip(const CourseText& c, const GroundLine& g, double x0px, double wpx, double artWidthPx) {
+std::string groundStrip(const CourseText& c, const GroundLine& g, const LandmarkPlace& landmarkAt, double x0px,
+                        double wpx, double artWidthPx) {
     const Look& t = *findLook(c.theme);
     // One pixel of overlap with the next strip keeps the seam closed at any scale.
     double x1px = std::min(x0px + wpx + 1, artWidthPx);
@@ -136,8 +176,8 @@ std::string groundStrip(const CourseText& c, const GroundLine& g, double x0px, d
     std::ostringstream s;
     s << svgOpen(x0px, 0, x1px - x0px, kArtHeight) << kPatterns;
     int seed = c.course * 101;
-    scenery(t, s, seed, x0px, x1px);
-    landmark(c.course, t, seed, g, s, x0px, x1px);
+    scenery(t, s, seed, x0px, x1px, landmarkAt.box);
+    landmark(c.course, t, landmarkAt, s, x0px, x1px);
 
     // Rock outside the course: left of the left wall, right of the right wall, above the ceiling.
     const std::vector<Vec> left = leftRock(g);
@@ -177,6 +217,18 @@ std::string groundStrip(const CourseText& c, const GroundLine& g, double x0px, d
         }
         s << "</g>\n";
     }
+    // Raised pieces are solid earth: the body's own fill, darker, without the surface's layer.
+    std::ostringstream raised;
+    for (const auto& piece : raisedPieces(g)) {
+        double lo = piece.front().x, hi = piece.back().x;
+        if (hi < x0 - margin || lo > x1 + margin) continue;
+        raised << "M" << px(piece[0].x) << " " << px(piece[0].y);
+        for (size_t k = 1; k < piece.size(); ++k) raised << " L" << px(piece[k].x) << " " << px(piece[k].y);
+        raised << " Z ";
+    }
+    if (!raised.str().empty())
+        s << "<path class=\"raised\" fill=\"url(#" << t.fill << ")\" d=\"" << raised.str() << "\"/><path fill=\"" << t.raised
+          << "\" fill-opacity=\"0.5\" d=\"" << raised.str() << "\"/>\n";
     // The surface band: exactly the 0.2 m thick pieces, an edge around a lighter core.
     for (const Polyline& p : polylines(g)) {
         std::string d = pathIn(p.pts, x0 - margin, x1 + margin, false);
@@ -195,17 +247,6 @@ std::string groundStrip(const CourseText& c, const GroundLine& g, double x0px, d
               << "\" stroke-dasharray=\"" << t.markDash << "\" d=\"" << d << "\"/>\n";
     }
     s << "</svg>\n";
-    return s.str();
-}
-
-// The look's sky as a vertical gradient over the art's height.
-std::string skyGradient(const Look& look) {
-    std::ostringstream s;
-    s << "<defs><linearGradient id=\"sky\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"" << num(kArtHeight)
-      << "\" gradientUnits=\"userSpaceOnUse\">";
-    for (const SkyStop& stop : look.sky)
-        s << "<stop offset=\"" << stop.offset << "\" stop-color=\"" << stop.colour << "\"/>";
-    s << "<stop offset=\"1\" stop-color=\"" << look.sky.back().colour << "\"/></linearGradient></defs>\n";
     return s.str();
 }
 
@@ -244,43 +285,6 @@ std::string edgeSvg(const CourseText& c, const GroundLine& g, bool top, double a
         rect("url(#" + look.fill + ")", foot, c.rightX);
         for (const Pit& pit : pits(g)) rect(kPitColour, pit.x0, pit.x1);
         rect("url(#rock)", c.rightX, artRight);
-    }
-    s << "</svg>\n";
-    return s.str();
-}
-
-std::string skySvg(const CourseText& c, double w) {
-    const Look& look = *findLook(c.theme);
-    const int seed = c.course * 37;
-    std::ostringstream s;
-    s << svgOpen(0, 0, w, kArtHeight) << skyGradient(look)
-      << "<rect width=\"" << num(w) << "\" height=\"" << num(kArtHeight) << "\" fill=\"url(#sky)\"/>\n";
-    if (look.stars) {  // the first stars, high up where the sky is darkest
-        std::ostringstream d;
-        for (long i = 0; i * 23 < w; ++i) {
-            if (hash01(seed, 500 + i) > 0.55) continue;
-            double x = i * 23 + 23 * hash01(seed, 600 + i), y = 6 + 60 * hash01(seed, 700 + i) * hash01(seed, 800 + i);
-            double r = 0.5 + 0.6 * hash01(seed, 900 + i);
-            d << "M" << num(x - r) << " " << num(y) << " a" << num(r) << " " << num(r) << " 0 1 0 " << num(2 * r) << " 0 a"
-              << num(r) << " " << num(r) << " 0 1 0 " << num(-2 * r) << " 0 ";
-        }
-        s << "<path fill=\"" << mix("#f1faee", look.sky.front().colour, 0.25) << "\" d=\"" << d.str() << "\"/>\n";
-    }
-    // The sun, over the first screen or so, and a soft halo.
-    double sunX = 300 + 180 * hash01(seed, 1), sunY = look.sunY - 8 + 16 * hash01(seed, 2);
-    s << "<circle cx=\"" << num(sunX) << "\" cy=\"" << num(sunY) << "\" r=\"" << num(look.sunRadius * 1.5) << "\" fill=\""
-      << look.sunHalo << "\"/><circle cx=\"" << num(sunX) << "\" cy=\"" << num(sunY) << "\" r=\"" << num(look.sunRadius)
-      << "\" fill=\"" << look.sunCore << "\"/>\n";
-    // Clouds: a few overlapping puffs on a flat base, clear of the art's top edge.
-    const double cell = 170;
-    for (long i = 0; i * cell < w; ++i) {
-        if (hash01(seed, 100 + i) > look.cloudiness) continue;
-        double cx = i * cell + cell * hash01(seed, 200 + i), cy = 36 + 46 * hash01(seed, 300 + i);
-        double size = 0.7 + 0.6 * hash01(seed, 400 + i);
-        s << "<g transform=\"translate(" << num(cx) << " " << num(cy) << ") scale(" << num(size) << ")\">"
-          << "<path d=\"M-30 6 Q-32 -4 -20 -4 Q-18 -16 -4 -14 Q4 -24 16 -14 Q30 -14 28 -2 Q38 0 34 6 Z\" fill=\"" << look.cloudShade
-          << "\"/><path d=\"M-26 3 Q-27 -5 -17 -5 Q-15 -15 -3 -13 Q5 -21 15 -13 Q26 -13 25 -3 Q33 -1 30 3 Z\" fill=\""
-          << look.cloudLight << "\"/></g>\n";
     }
     s << "</svg>\n";
     return s.str();
@@ -357,12 +361,15 @@ void writeCourseArt(const CourseText& c, const GroundLine& g, const RecordListOu
 
     ordered_json symbols = ordered_json::object();
     ordered_json children = ordered_json::array();
-    writeFile(dir / "bg.svg", skySvg(c, bgWidth));
+    const Look& look = *findLook(c.theme);
+    Sun sun = sunOf(look, c.course);
+    const LandmarkPlace landmarkAt = placeLandmark(c.course, look, c.course * 101, g, &sun);
+    writeFile(dir / "bg.svg", skySvg(look, c.course, bgWidth, sun, landmarkAt.box));
     symbols[level + "Bg"] = {{"svg", dirName + "/bg.svg"}};
     children.push_back({{"name", "bg"}, {"symbol", level + "Bg"}});
 
     const auto& tail = g.chains[g.mainChains - 1];
-    writeFile(dir / "outside.svg", outsideSvg(*findLook(c.theme), kOutside, tail.back().b.y));
+    writeFile(dir / "outside.svg", outsideSvg(look, kOutside, tail.back().b.y));
     symbols[level + "Outside"] = {{"svg", dirName + "/outside.svg"}};
     children.push_back({{"symbol", level + "Outside"}});
 
@@ -370,7 +377,7 @@ void writeCourseArt(const CourseText& c, const GroundLine& g, const RecordListOu
     int strip = 0;
     for (double x = 0; x < bgWidth; x += kStrip) {
         std::string file = "ground" + std::to_string(++strip) + ".svg";
-        writeFile(dir / file, groundStrip(c, g, x, std::min(kStrip, bgWidth - x), bgWidth));
+        writeFile(dir / file, groundStrip(c, g, landmarkAt, x, std::min(kStrip, bgWidth - x), bgWidth));
         std::string sym = level + "Ground" + std::to_string(strip);
         symbols[sym] = {{"svg", dirName + "/" + file}};
         children.push_back({{"symbol", sym}});

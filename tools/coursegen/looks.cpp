@@ -10,31 +10,31 @@ std::vector<Look> makeLooks() {
     std::vector<Look> v;
     // Meadow: a clear day over farmland.
     v.push_back({"meadow", {{0, "#219ebc"}, {0.75, "#8ecae6"}}, "#8ecae6", 0.75, "#f1faee",
-                 mix("#f1faee", "#8ecae6", 0.35), "#ffb703", mix("#ffb703", "#8ecae6", 0.7), 38, 18, false,
-                 "earth", "#558b2f", "#7cb342", "#33691e", "#9ccc65", "2 3", 1});
+                 mix("#f1faee", "#8ecae6", 0.35), "#ffb703", 38, 18, false,
+                 "earth", "#558b2f", "#4e3a2b", "#7cb342", "#33691e", "#9ccc65", "2 3", 1});
     // Forest: a cool morning under snowy peaks.
     const std::string forestHaze = mix("#8ecae6", "#f1faee", 0.35);
     v.push_back({"forest", {{0, mix("#219ebc", "#023047", 0.12)}, {0.8, forestHaze}}, forestHaze, 0.6, "#f1faee",
-                 mix("#f1faee", "#8ecae6", 0.45), mix("#ffb703", "#f1faee", 0.2), mix("#ffb703", forestHaze, 0.7), 34,
-                 16, false, "loam", "#33691e", "#558b2f", mix("#33691e", "#023047", 0.45), mix("#fb8500", "#6b4f3a", 0.2),
+                 mix("#f1faee", "#8ecae6", 0.45), mix("#ffb703", "#f1faee", 0.2), 34,
+                 16, false, "loam", "#33691e", "#3e2e22", "#558b2f", mix("#33691e", "#023047", 0.45), mix("#fb8500", "#6b4f3a", 0.2),
                  "1.5 5", 1.3});
     // Quarry: a dusty, warm haze.
     const std::string quarryHaze = mix("#8ecae6", "#ffb703", 0.18);
     v.push_back({"quarry", {{0, "#219ebc"}, {0.75, quarryHaze}}, quarryHaze, 0.55, "#f1faee",
-                 mix("#f1faee", quarryHaze, 0.35), mix("#ffb703", "#f1faee", 0.25), mix("#ffb703", quarryHaze, 0.7), 40,
-                 18, false, "strata", "#4e3a2b", "#c9b79c", "#4e3a2b", "#8d99ae", "1.5 4", 1.4});
+                 mix("#f1faee", quarryHaze, 0.35), mix("#ffb703", "#f1faee", 0.25), 40,
+                 18, false, "strata", "#4e3a2b", "#3e2e22", "#c9b79c", "#4e3a2b", "#8d99ae", "1.5 4", 1.4});
     // Canyon: red rock under a hot, pale sky.
     const std::string canyonHaze = mix("#ffb703", "#f1faee", 0.55);
     v.push_back({"canyon", {{0, mix("#219ebc", "#023047", 0.1)}, {0.75, canyonHaze}}, canyonHaze, 0.3, "#f1faee",
-                 mix("#f1faee", "#ffb703", 0.3), mix("#ffb703", "#f1faee", 0.55), mix("#ffb703", canyonHaze, 0.5), 32,
-                 22, false, "sandstone", mix("#6b4f3a", "#e63946", 0.25), mix("#fb8500", "#f1faee", 0.4), "#4e3a2b",
+                 mix("#f1faee", "#ffb703", 0.3), mix("#ffb703", "#f1faee", 0.55), 32,
+                 22, false, "sandstone", mix("#6b4f3a", "#e63946", 0.25), "#4e3a2b", mix("#fb8500", "#f1faee", 0.4), "#4e3a2b",
                  mix("#6b4f3a", "#fb8500", 0.45), "3 5", 1});
     // Dusk: the city with its lights coming on, the sun low behind the blocks.
     const std::string duskHaze = mix("#e63946", "#fb8500", 0.6);
     v.push_back({"dusk",
                  {{0, "#023047"}, {0.45, mix("#023047", "#e63946", 0.5)}, {0.75, duskHaze}, {1, "#ffb703"}},
                  duskHaze, 0.4, mix("#f1faee", "#e63946", 0.35), mix("#023047", "#e63946", 0.45),
-                 mix("#ffb703", "#fb8500", 0.25), mix("#ffb703", duskHaze, 0.55), 142, 30, true, "concrete", "#2b2d42",
+                 mix("#ffb703", "#fb8500", 0.25), 142, 30, true, "concrete", "#2b2d42", "#2b2d42",
                  "#8d99ae", "#023047", "#ffb703", "6 6", 0.9});
     return v;
 }

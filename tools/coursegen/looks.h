@@ -19,11 +19,12 @@ struct Look {
     std::string haze;        // the sky at the horizon: distance layers fade into it
     double cloudiness;       // share of 170 px cells that hold a cloud
     std::string cloudLight, cloudShade;
-    std::string sunCore, sunHalo;
+    std::string sunCore;     // the sun's disc; its glow fades from it
     double sunY, sunRadius;  // the sun's height and size, pixels
     bool stars;
     std::string fill;        // pattern of the ground's body (kPatterns)
     std::string under;       // the darker layer just under the surface band
+    std::string raised;      // the shade over the body of raised pieces (ramps, tables)
     std::string surface, edge;  // the 0.2 m surface band: core and edge
     std::string mark, markDash;  // dashes along the floor's band
     double markWidth;
@@ -34,8 +35,12 @@ const Look* findLook(const std::string& name);
 // The names, for messages: "meadow, forest, quarry, canyon, dusk".
 std::string lookNames();
 
-// The look's distance layers over [x0, x1] pixels of the course art.
-void scenery(const Look& look, std::ostringstream& s, int seed, double x0, double x1);
+struct Box;
+// The look's distance layers over [x0, x1] pixels of the course art; no farmhouse, crane,
+// conveyor, spoil heap, hoodoo or cactus stands in keepClear's columns (the landmark's).
+void scenery(const Look& look, std::ostringstream& s, int seed, double x0, double x1, const Box& keepClear);
+// The colour of the nearest distance layer.
+std::string sceneryNearColour(const Look& look);
 // Top of the nearest distance layer at x, pixels: where a landmark stands.
 double sceneryTop(const Look& look, int seed, double x);
 

@@ -5,10 +5,16 @@
 
 #include "looks.h"
 #include "paint.h"
+#include "sky.h"
 
 namespace coursegen {
 
 namespace {
+
+// Whether a prop spanning [x0, x1] would stand in the landmark's way.
+bool inTheWay(const Box& keepClear, double x0, double x1) {
+    return !keepClear.empty() && x0 < keepClear.x1 + 6 && keepClear.x0 - 6 < x1;
+}
 
 // A pine of height h and half width w standing at (x, base): three tiers, as path data.
 std::string pine(double x, double base, double h, double w) {
@@ -22,20 +28,21 @@ std::string pine(double x, double base, double h, double w) {
 
 double meadowNear(int seed, double x) { return 158 + 22 * noise(seed + 2, x, 200) + 5 * noise(seed + 3, x, 60); }
 
-void meadowScenery(std::ostringstream& s, int seed, double x0, double x1, const std::string& haze) {
+void meadowScenery(std::ostringstream& s, int seed, double x0, double x1, const std::string& haze, const Box& keepClear) {
     auto far = [&](double x) { return 112 + 34 * noise(seed, x, 260) + 10 * noise(seed + 1, x, 90); };
     auto near = [&](double x) { return meadowNear(seed, x); };
     s << silhouette(x0, x1, 6, far, mix("#558b2f", haze, 0.62));
     // Hedgerows striping the far fields.
     s << silhouette(x0, x1, 6, [&](double x) { return far(x) + 14 + 6 * noise(seed + 4, x, 120); },
                     mix("#7cb342", haze, 0.5));
-    s << silhouette(x0, x1, 6, near, mix("#7cb342", haze, 0.12));
+    s << silhouette(x0, x1, 6, near, sceneryNearColour(*findLook("meadow")));
     // Trees and the odd farmhouse on the near hills, one per 40 px cell at most.
     const double cell = 40;
     for (long i = long(std::floor((x0 - 40) / cell)); i * cell < x1 + 40; ++i) {
         double r = hash01(seed + 5, i);
         double cx = i * cell + 8 + 24 * hash01(seed + 6, i), base = near(cx) + 3;
         if (r < 0.08 && i % 9 == 0) {
+            if (inTheWay(keepClear, cx - 13, cx + 13)) continue;
             s << "<g stroke=\"#023047\" stroke-width=\"0.8\" stroke-linejoin=\"round\">"
               << "<rect x=\"" << num(cx - 11) << "\" y=\"" << num(base - 14) << "\" width=\"22\" height=\"15\" fill=\""
               << mix("#e63946", haze, 0.2) << "\"/>"
@@ -82,7 +89,7 @@ void forestScenery(std::ostringstream& s, int seed, double x0, double x1, const 
     };
     const Band bands[] = {
         {seed + 10, 148, 14, 7, 9, 19, 3.5, mix("#33691e", haze, 0.6), mix("#33691e", haze, 0.5)},
-        {seed + 20, 0, 0, 12, 24, 52, 8, mix("#33691e", haze, 0.25), mix("#1b3a1b", haze, 0.18)},
+        {seed + 20, 0, 0, 12, 24, 52, 8, sceneryNearColour(*findLook("forest")), mix("#1b3a1b", haze, 0.18)},
     };
     for (int b = 0; b < 2; ++b) {
         const Band& band = bands[b];
@@ -111,7 +118,7 @@ double quarryBench(int seed, double x) {
     return 104 + 18 * (a + (b - a) * u) + 3 * noise(seed + 3, x, 14);
 }
 
-void quarryScenery(std::ostringstream& s, int seed, double x0, double x1, const std::string& haze) {
+void quarryScenery(std::ostringstream& s, int seed, double x0, double x1, const std::string& haze, const Box& keepClear) {
     const std::string sand = mix("#6b4f3a", "#fb8500", 0.35);
     // Far mesas: flat tops with steep sides, faded into the haze.
     auto far = [&](double x) {
@@ -122,7 +129,7 @@ void quarryScenery(std::ostringstream& s, int seed, double x0, double x1, const 
     // The quarry face: a cut cliff in benches, its strata in bands, cracks down it.
     auto cliff = [&](double x) { return quarryBench(seed, x); };
     s << "<clipPath id=\"cliff\">" << silhouette(x0, x1, 4, cliff, "#000") << "</clipPath>\n";
-    s << silhouette(x0, x1, 4, cliff, mix(sand, haze, 0.2));
+    s << silhouette(x0, x1, 4, cliff, sceneryNearColour(*findLook("quarry")));
     s << "<g clip-path=\"url(#cliff)\">";
     const std::string bands[] = {mix("#6b4f3a", haze, 0.25), mix(sand, haze, 0.32), mix("#8d99ae", haze, 0.3),
                                  mix("#4e3a2b", haze, 0.3)};
@@ -151,9 +158,11 @@ void quarryScenery(std::ostringstream& s, int seed, double x0, double x1, const 
         double r = hash01(seed + 3, i), cx = i * cell + 40 + 80 * hash01(seed + 4, i);
         if (r < 0.4) {
             double h = 16 + 14 * hash01(seed + 5, i);
+            if (inTheWay(keepClear, cx - 2.2 * h, cx + 2.2 * h)) continue;
             s << "<path d=\"M" << num(cx - 2.2 * h) << " 205 Q" << num(cx) << " " << num(205 - 2 * h) << " "
               << num(cx + 2.2 * h) << " 205 Z\" fill=\"" << mix("#4e3a2b", haze, 0.12) << "\"/>\n";
         } else if (r < 0.55) {
+            if (inTheWay(keepClear, cx - 20, cx + 52)) continue;
             std::string c = mix("#fb8500", "#2b2d42", 0.25);
             s << "<g fill=\"none\" stroke=\"" << c << "\" stroke-width=\"2.2\">"
               << "<path d=\"M" << num(cx) << " 205 V58 M" << num(cx - 16) << " 60 H" << num(cx + 52) << " M" << num(cx)
@@ -162,6 +171,7 @@ void quarryScenery(std::ostringstream& s, int seed, double x0, double x1, const 
               << "</g><rect x=\"" << num(cx + 35) << "\" y=\"92\" width=\"10\" height=\"7\" fill=\"#2b2d42\"/>"
               << "<rect x=\"" << num(cx - 20) << "\" y=\"57\" width=\"9\" height=\"7\" fill=\"#2b2d42\"/>\n";
         } else if (r < 0.68) {
+            if (inTheWay(keepClear, cx - 50, cx + 50)) continue;
             std::string c = mix("#2b2d42", haze, 0.2);
             s << "<path d=\"M" << num(cx - 50) << " 192 L" << num(cx + 40) << " 124\" stroke=\"" << c
               << "\" stroke-width=\"4\"/><path d=\"M" << num(cx - 30) << " 205 V177 M" << num(cx) << " 205 V154 M"
@@ -174,7 +184,7 @@ void quarryScenery(std::ostringstream& s, int seed, double x0, double x1, const 
 
 double canyonNear(int seed, double x) { return 184 + 8 * noise(seed + 6, x, 120); }
 
-void canyonScenery(std::ostringstream& s, int seed, double x0, double x1, const std::string& haze) {
+void canyonScenery(std::ostringstream& s, int seed, double x0, double x1, const std::string& haze, const Box& keepClear) {
     const std::string red = mix("#e63946", "#fb8500", 0.5), rock = mix("#fb8500", "#6b4f3a", 0.5);
     // Far mesas on the horizon.
     auto far = [&](double x) {
@@ -202,6 +212,7 @@ void canyonScenery(std::ostringstream& s, int seed, double x0, double x1, const 
     for (long i = long(std::floor((x0 - 70) / 70)); i * 70 < x1 + 70; ++i) {
         if (hash01(seed + 7, i) > 0.3) continue;
         double x = i * 70 + 50 * hash01(seed + 8, i), h = 22 + 26 * hash01(seed + 9, i), base = canyonNear(seed, x) + 4;
+        if (inTheWay(keepClear, x - 7, x + 7)) continue;
         s << "<path fill=\"" << spire << "\" d=\"M" << num(x - 6) << " " << num(base) << " L" << num(x - 3) << " "
           << num(base - h) << " L" << num(x + 3) << " " << num(base - h) << " L" << num(x + 6) << " " << num(base)
           << " Z\"/><ellipse cx=\"" << num(x) << "\" cy=\"" << num(base - h) << "\" rx=\"6.5\" ry=\"3\" fill=\""
@@ -209,10 +220,11 @@ void canyonScenery(std::ostringstream& s, int seed, double x0, double x1, const 
     }
     // Near desert: sand, boulders and saguaros.
     auto near = [&](double x) { return canyonNear(seed, x); };
-    s << silhouette(x0, x1, 6, near, mix(mix("#fb8500", "#f1faee", 0.35), haze, 0.1));
+    s << silhouette(x0, x1, 6, near, sceneryNearColour(*findLook("canyon")));
     const std::string cactus = mix("#558b2f", haze, 0.1), ink = mix("#023047", haze, 0.35);
     for (long i = long(std::floor((x0 - 55) / 55)); i * 55 < x1 + 55; ++i) {
         double r = hash01(seed + 10, i), x = i * 55 + 40 * hash01(seed + 11, i), base = near(x) + 3;
+        if (inTheWay(keepClear, x - 12, x + 12)) continue;
         if (r < 0.35) {
             double h = 20 + 14 * hash01(seed + 12, i), arm = base - h * (0.45 + 0.2 * hash01(seed + 13, i));
             s << "<path fill=\"none\" stroke=\"" << ink << "\" stroke-width=\"6.6\" stroke-linecap=\"round\" d=\"M" << num(x)
@@ -239,7 +251,7 @@ void duskScenery(std::ostringstream& s, int seed, double x0, double x1, const st
     const Row rows[] = {{34, 190, 40, 120, 0.5, 0.12}, {52, 200, 36, 118, 0.12, 0.5}};
     for (int k = 0; k < 2; ++k) {
         const Row& row = rows[k];
-        std::string wall = mix(k ? "#2b2d42" : "#023047", haze, row.fade);
+        std::string wall = k ? sceneryNearColour(*findLook("dusk")) : mix("#023047", haze, row.fade);
         std::ostringstream lit, dark;
         for (long i = long(std::floor((x0 - row.cell) / row.cell)); i * row.cell < x1 + row.cell; ++i) {
             double w = row.cell * (0.75 + 0.45 * hash01(seed + 10 * k, i));
@@ -271,12 +283,20 @@ void duskScenery(std::ostringstream& s, int seed, double x0, double x1, const st
 
 }  // namespace
 
-void scenery(const Look& look, std::ostringstream& s, int seed, double x0, double x1) {
-    if (look.name == "meadow") meadowScenery(s, seed, x0, x1, look.haze);
+void scenery(const Look& look, std::ostringstream& s, int seed, double x0, double x1, const Box& keepClear) {
+    if (look.name == "meadow") meadowScenery(s, seed, x0, x1, look.haze, keepClear);
     else if (look.name == "forest") forestScenery(s, seed, x0, x1, look.haze);
-    else if (look.name == "quarry") quarryScenery(s, seed, x0, x1, look.haze);
-    else if (look.name == "canyon") canyonScenery(s, seed, x0, x1, look.haze);
+    else if (look.name == "quarry") quarryScenery(s, seed, x0, x1, look.haze, keepClear);
+    else if (look.name == "canyon") canyonScenery(s, seed, x0, x1, look.haze, keepClear);
     else duskScenery(s, seed, x0, x1, look.haze);
+}
+
+std::string sceneryNearColour(const Look& look) {
+    if (look.name == "meadow") return mix("#7cb342", look.haze, 0.12);
+    if (look.name == "forest") return mix("#33691e", look.haze, 0.25);
+    if (look.name == "quarry") return mix(mix("#6b4f3a", "#fb8500", 0.35), look.haze, 0.2);
+    if (look.name == "canyon") return mix(mix("#fb8500", "#f1faee", 0.35), look.haze, 0.1);
+    return mix("#2b2d42", look.haze, 0.12);  // the near blocks' walls
 }
 
 double sceneryTop(const Look& look, int seed, double x) {

@@ -3,6 +3,7 @@
 //
 //   brackwen-shots OUTDIR [N ...]           -> OUTDIR/levelN.png, levelN-mid.png, levelN-end.png
 //   brackwen-shots --bike B OUTDIR [N ...]  -> the same ridden on bike B (0 to 2), levelN-bikeB*.png
+//   brackwen-shots --screen WxH ...          -> the courses as a W x H screen shows them
 //   brackwen-shots --select OUTDIR          -> the bike-selection screen showing each bike:
 //                                              selectB.png (unlocked), selectB-locked.png, and
 //                                              select0-4x3.png, select0-5x4.png
@@ -83,7 +84,10 @@ double finishX(int course) {
 }
 
 bool shootAt(plat::Runtime& rt, const fs::path& file, int width, int height);
-bool shoot(plat::Runtime& rt, const fs::path& file) { return shootAt(rt, file, kWidth, kHeight); }
+bool shoot(plat::Runtime& rt, const fs::path& file) {
+    const plat::ScreenInfo& s = rt.screen;
+    return shootAt(rt, file, s.width, s.height);
+}
 
 bool shootAt(plat::Runtime& rt, const fs::path& file, int width, int height) {
     plat::SurfaceTarget target(width, height);
@@ -135,7 +139,8 @@ bool shootSelect(HeadlessRide& ride, const fs::path& out) {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: brackwen-shots [--bike B] OUTDIR [COURSE ...]   (B 0 to 2; COURSE 1 to 15; default all)\n"
+                 "usage: brackwen-shots [--screen WxH] [--bike B] OUTDIR [COURSE ...]   (B 0 to 2; COURSE 1 to 15;\n"
+                 "                                                                     default all)\n"
                  "       brackwen-shots --select OUTDIR\n");
     return 2;
 }
@@ -146,14 +151,24 @@ int main(int argc, char** argv) {
     int first = 1;
     bool select = false;
     int bike = 0;
-    if (argc > 1 && std::strcmp(argv[1], "--select") == 0) {
-        select = true;
-        first = 2;
-        if (argc != 3) return usage();
-    } else if (argc > 1 && std::strcmp(argv[1], "--bike") == 0) {
-        if (argc < 4 || std::strlen(argv[2]) != 1 || argv[2][0] < '0' || argv[2][0] > '2') return usage();
-        bike = argv[2][0] - '0';
+    plat::ScreenInfo screen{kWidth, kHeight};
+    if (argc > 2 && std::strcmp(argv[1], "--screen") == 0) {
+        char x = 0, rest = 0;
+        if (std::sscanf(argv[2], "%d%c%d%c", &screen.width, &x, &screen.height, &rest) != 3 || x != 'x' ||
+            screen.width < 64 || screen.height < 64 || screen.width > 8192 || screen.height > 8192)
+            return usage();
         first = 3;
+    }
+    if (argc > first && std::strcmp(argv[first], "--select") == 0) {
+        select = true;
+        ++first;
+        if (argc != first + 1 || first != 2) return usage();
+    } else if (argc > first && std::strcmp(argv[first], "--bike") == 0) {
+        if (argc < first + 3 || std::strlen(argv[first + 1]) != 1 || argv[first + 1][0] < '0' ||
+            argv[first + 1][0] > '2')
+            return usage();
+        bike = argv[first + 1][0] - '0';
+        first += 2;
     }
     if (argc <= first || argv[first][0] == '-') return usage();
     std::vector<int> courses;
@@ -179,7 +194,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     try {
-        HeadlessRide ride(plat::requireArtLibrary());
+        HeadlessRide ride(plat::requireArtLibrary(), screen);
         if (select) return shootSelect(ride, out) ? 0 : 1;
         Main::currentCar = bike;
         const RideInput still;
