@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <fstream>
-#include <regex>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -30,16 +30,33 @@ struct Box {
     double x = 0, y = 0, w = 0, h = 0;
 };
 
+// The first viewBox="x y w h" attribute: four runs of digits, '-' and '.', one space apart.
+std::optional<Box> findViewBox(const std::string& s) {
+    const std::string key = "viewBox=\"";
+    auto numberChar = [](char c) { return (c >= '0' && c <= '9') || c == '-' || c == '.'; };
+    for (size_t at = s.find(key); at != std::string::npos; at = s.find(key, at + 1)) {
+        size_t i = at + key.size();
+        double v[4] = {};
+        bool whole = true;
+        for (int k = 0; k < 4 && whole; ++k) {
+            const size_t start = i;
+            while (i < s.size() && numberChar(s[i])) ++i;
+            whole = i > start && i < s.size() && s[i] == (k < 3 ? ' ' : '"');
+            if (whole) v[k] = std::stod(s.substr(start, i - start));
+            ++i;
+        }
+        if (whole) return Box{v[0], v[1], v[2], v[3]};
+    }
+    return std::nullopt;
+}
+
 Box viewBox(const std::string& svgPath) {
     std::ifstream in(svgPath);
     std::stringstream text;
     text << in.rdbuf();
-    std::smatch m;
-    std::string s = text.str();
-    EXPECT_TRUE(std::regex_search(s, m, std::regex(R"re(viewBox="([-\d.]+) ([-\d.]+) ([-\d.]+) ([-\d.]+)")re")))
-        << svgPath;
-    if (m.size() < 5) return {};
-    return {std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4])};
+    const std::optional<Box> box = findViewBox(text.str());
+    EXPECT_TRUE(box) << svgPath;
+    return box.value_or(Box{});
 }
 
 class CourseArt : public testing::TestWithParam<int> {
