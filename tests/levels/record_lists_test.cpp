@@ -242,7 +242,9 @@ TEST_P(Course, HasTheSharedShape) {
         double leftEnd = std::min(endA(*r).x, endB(*r).x);
         EXPECT_GE(finish->x - leftEnd, 0.3);
         EXPECT_LE(finish->x - leftEnd, 3.2);
-        if (row().course != 11) EXPECT_GE(r->y + 0.1, top + 0.04) << "the finish reaches into the ceiling";
+        if (row().course != 11) {
+            EXPECT_GE(r->y + 0.1, top + 0.04) << "the finish reaches into the ceiling";
+        }
     }
     EXPECT_LE(bottomExtent(l), 7.83);
     EXPECT_GE(bottomExtent(l), 6.45);

@@ -39,8 +39,8 @@ TEST_F(BoxTest, BoxRecordBuildsACrateCentredOnTheRecord) {
     const Case cases[] = {{3, 2, 1, 1, 0, false}, {5.5, 4.25, 0.1, 3, 1.2, true}};
     for (const Case& c : cases) {
         freshCourse();
-        LevelRecord box{.x = c.x, .y = c.y, .width = c.width, .height = c.height, .rotation = c.rotation, .name = "Box"};
-        box.sensor = c.sensor;
+        const LevelRecord box{.x = c.x, .y = c.y, .width = c.width, .height = c.height, .rotation = c.rotation,
+                              .name = "Box", .sensor = c.sensor, .showLast = {}, .f = {}, .d = {}, .rest = {}};
         const double number = main().boxes + 1;
         main().buildRecords(&world(), {box});
         ASSERT_EQ(world().GetBodyCount(), 6);

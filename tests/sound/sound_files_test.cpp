@@ -14,45 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/sound/wav_reader.h"
+
 namespace {
 
+using sound_test::readWav;
+using sound_test::Wav;
+
 const std::filesystem::path kArt = BRACKWEN_SOURCE_DIR "/art";
-
-struct Wav {
-    int rate = 0, channels = 0, bits = 0, format = 0;
-    std::vector<double> samples;  // mono, [-1, 1]
-};
-
-uint32_t le(const std::vector<unsigned char>& b, size_t at, int bytes) {
-    uint32_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i) v = v << 8 | b.at(at + static_cast<size_t>(i));
-    return v;
-}
-
-// A RIFF WAVE reader for 16-bit PCM: walks the chunks, takes "fmt " and "data".
-Wav readWav(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    Wav w;
-    if (b.size() < 12 || std::string(b.begin(), b.begin() + 4) != "RIFF" || std::string(b.begin() + 8, b.begin() + 12) != "WAVE")
-        return w;
-    for (size_t at = 12; at + 8 <= b.size();) {
-        std::string id(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at) + 4);
-        size_t size = le(b, at + 4, 4);
-        size_t body = at + 8;
-        if (id == "fmt ") {
-            w.format = static_cast<int>(le(b, body, 2));
-            w.channels = static_cast<int>(le(b, body + 2, 2));
-            w.rate = static_cast<int>(le(b, body + 4, 4));
-            w.bits = static_cast<int>(le(b, body + 14, 2));
-        } else if (id == "data" && w.bits == 16 && w.channels == 1) {
-            for (size_t i = 0; i + 1 < size && body + i + 1 < b.size(); i += 2)
-                w.samples.push_back(static_cast<int16_t>(le(b, body + i, 2)) / 32768.0);
-        }
-        at = body + size + (size & 1);
-    }
-    return w;
-}
 
 double percentile(std::vector<double> v, double p) {
     std::sort(v.begin(), v.end());
@@ -93,7 +62,9 @@ TEST_P(CommittedSound, LastsAsLongAsALoopOfItsKind) {
     EXPECT_LE(seconds, GetParam().maxSeconds);
 }
 
-TEST_P(CommittedSound, IsLoudWithoutClippingAndCentred) {
+// Their peaks leave the game's mix its headroom (mix_headroom_test.cpp); here each file is still
+// well above the noise of its 16 bits.
+TEST_P(CommittedSound, IsAudibleWithoutClippingAndCentred) {
     const auto& s = wav.samples;
     double peak = 0, sum = 0, squares = 0;
     for (size_t i = loopStart; i < s.size(); ++i) {
@@ -103,8 +74,8 @@ TEST_P(CommittedSound, IsLoudWithoutClippingAndCentred) {
     }
     double n = static_cast<double>(s.size() - loopStart);
     EXPECT_LT(peak, 0.99);
-    EXPECT_GT(peak, 0.5);
-    EXPECT_GT(std::sqrt(squares / n), 0.08) << "RMS";
+    EXPECT_GT(peak, 0.25);
+    EXPECT_GT(std::sqrt(squares / n), 0.04) << "RMS";
     EXPECT_LT(std::fabs(sum / n), 0.01) << "DC";
 }
 

@@ -137,7 +137,7 @@ Samples renderIdle(uint64_t seed) {
     m.mechLevel = 0.018;
     m.intakeLevel = 0.02;
     m.intakeHz = 700;
-    m.peak = 0.85;
+    m.peak = kIdlePeak;
     return renderEngine(m, seed);
 }
 
@@ -162,7 +162,7 @@ Samples renderAcc(uint64_t seed) {
     m.mechLevel = 0.03;
     m.intakeLevel = 0.16;
     m.intakeHz = 900;
-    m.peak = 0.9;
+    m.peak = kAccPeak;
     return renderEngine(m, seed);
 }
 

@@ -245,7 +245,7 @@ Samples renderMusic(uint64_t seed) {
     // No DC and no rumble below the kick: a high pass, run round the loop.
     Svf rumble;
     mix = settleCyclic(mix.size(), 2, [&](size_t i) { return rumble.high(mix[i], 28, 0.707, kRate); });
-    normalize(mix, 0.89);
+    normalize(mix, kMusicPeak);
     return mix;
 }
 

@@ -13,6 +13,14 @@ constexpr int kRate = 22050;  // samples per second, mono
 constexpr double kEngineLoopStartMs = 80;
 constexpr long kEngineLoopStart = static_cast<long>(kEngineLoopStartMs * kRate / 1000);  // 1764
 
+// Peak levels of the files. The game plays the music at volume 0.4, the idle loop at 0.6, the
+// acceleration loop at 0.8 and, over it, the boost (the acceleration sound once more) at full
+// volume: even with all four at their peaks in one instant the mix stays below -1 dBFS
+// (0.4 * 0.31 + 0.6 * 0.30 + 1.8 * 0.315 = 0.871).
+constexpr double kMusicPeak = 0.31;
+constexpr double kIdlePeak = 0.30;
+constexpr double kAccPeak = 0.315;
+
 // A rendered sound, samples in [-1, 1].
 using Samples = std::vector<double>;
 
