@@ -44,7 +44,9 @@ int portOf(std::string_view s) {
 }  // namespace
 
 std::string WebAddress::text() const {
-    return scheme + "://" + host + (port ? ":" + std::to_string(port) : std::string()) + rest;
+    std::string out = scheme + "://" + host;
+    if (port) out.append(":").append(std::to_string(port));
+    return out.append(rest);
 }
 
 std::optional<WebAddress> parseWebAddress(std::string_view text, std::string* problem) {
