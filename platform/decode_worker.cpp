@@ -1,6 +1,7 @@
 #include "platform/decode_worker.h"
 
 #include <SDL.h>
+#include <SDL_image.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -77,11 +78,16 @@ void DecodeWorker::decode(std::uint64_t key, std::string bytes, const ImageFit& 
     s.handlers[key] = std::move(done);
     {
         std::lock_guard<std::mutex> lock(s.m);
-        if (!s.worker.joinable())
+        if (!s.worker.joinable()) {
+            // SDL_image sets up a format on its first load or save, writing its own state: done
+            // here, before the worker can, so that a screenshot saved on the event thread never
+            // races a decode.
+            IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
             s.worker = std::thread([sh = s_] {
                 sh->run(sh);
                 SDL_TLSCleanup();  // SDL keeps per-thread state (its error text) for threads it did not make
             });
+        }
         s.queue.push_back(Job{key, std::move(bytes), fit});
         ++s.inFlight;
     }

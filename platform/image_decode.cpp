@@ -65,8 +65,8 @@ Kind sniff(const std::string& bytes, uint32_t* w, uint32_t* h) {
 }
 
 // Every frame of a GIF within kMaxImageSide on both sides: the blocks are walked to the trailer
-// or the end of the bytes (SDL_image reads no further either). False with the frame's size set
-// when one is larger.
+// or the end of the bytes (SDL_image reads no further either), passing over any byte that starts
+// no block, as SDL_image does. False with the frame's size set when one is larger.
 bool gifFramesFit(const std::string& bytes, uint32_t* w, uint32_t* h) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t n = bytes.size();
@@ -90,8 +90,10 @@ bool gifFramesFit(const std::string& bytes, uint32_t* w, uint32_t* h) {
             *h = le16(p + i + 7);
             if (*w > kMaxImageSide || *h > kMaxImageSide) return false;
             i = skipSubBlocks(i + 10 + colourTable(p[i + 9]) + 1);
+        } else if (p[i] == 0x3b) {
+            return true;  // the trailer
         } else {
-            return true;  // the trailer, or bytes that SDL_image stops at as well
+            ++i;  // a stray byte: SDL_image reads on for the next block
         }
     }
     return true;

@@ -1,5 +1,7 @@
 #include "platform/web_address.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 
 namespace plat {
@@ -7,8 +9,6 @@ namespace plat {
 namespace {
 
 bool isAsciiAlnum(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-bool isHex(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 // A letter-case-blind match of "http" or "https"; the lower-case name, or "" for neither.
 std::string schemeOf(std::string_view s) {
@@ -24,10 +24,8 @@ bool isHostName(std::string_view host) {
 }
 
 bool isIpv6(std::string_view inner) {
-    if (inner.empty()) return false;
-    for (unsigned char c : inner)
-        if (!isHex(c) && c != ':' && c != '.') return false;
-    return true;
+    in6_addr address{};
+    return ::inet_pton(AF_INET6, std::string(inner).c_str(), &address) == 1;
 }
 
 // "1" to "65535"; 0 for anything else.

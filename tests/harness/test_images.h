@@ -16,15 +16,8 @@
 
 namespace test_images {
 
-// A w x h PNG filled with one colour (0xAARRGGBB, not premultiplied).
-inline std::string png(int w, int h, uint32_t argb = 0xff3366cc) {
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    cairo_t* cr = cairo_create(s);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_rgba(cr, (argb >> 16 & 0xff) / 255.0, (argb >> 8 & 0xff) / 255.0, (argb & 0xff) / 255.0,
-                          (argb >> 24) / 255.0);
-    cairo_paint(cr);
-    cairo_destroy(cr);
+// The PNG file of a cairo surface, which it destroys.
+inline std::string pngOfSurface(cairo_surface_t* s) {
     std::string out;
     cairo_surface_write_to_png_stream(
         s,
@@ -35,6 +28,18 @@ inline std::string png(int w, int h, uint32_t argb = 0xff3366cc) {
         &out);
     cairo_surface_destroy(s);
     return out;
+}
+
+// A w x h PNG filled with one colour (0xAARRGGBB, not premultiplied).
+inline std::string png(int w, int h, uint32_t argb = 0xff3366cc) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(s);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_rgba(cr, (argb >> 16 & 0xff) / 255.0, (argb >> 8 & 0xff) / 255.0, (argb & 0xff) / 255.0,
+                          (argb >> 24) / 255.0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    return pngOfSurface(s);
 }
 
 inline std::string jpeg(int w, int h) {
@@ -61,16 +66,7 @@ inline std::string pngOf(int w, int h, const std::vector<uint32_t>& pixels) {
         for (int x = 0; x < w; ++x)
             reinterpret_cast<uint32_t*>(data + y * stride)[x] = pixels[static_cast<size_t>(y) * w + x];
     cairo_surface_mark_dirty(s);
-    std::string out;
-    cairo_surface_write_to_png_stream(
-        s,
-        [](void* closure, const unsigned char* bytes, unsigned int length) {
-            static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(bytes), length);
-            return CAIRO_STATUS_SUCCESS;
-        },
-        &out);
-    cairo_surface_destroy(s);
-    return out;
+    return pngOfSurface(s);
 }
 
 // A GIF89a of a screenW x screenH screen without colour table, holding frames of the sizes

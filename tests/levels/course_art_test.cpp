@@ -144,15 +144,7 @@ TEST_P(CourseArt, EdgeReachesPastTallAndWideScreens) {
     ASSERT_NE(edge, nullptr);
     EXPECT_EQ(child("Level" + n_ + "Edge"), nullptr) << "not part of the measured course art";
     Box bg = viewBox(kArt + symbol((*child("bg"))["symbol"])->at("svg").get<std::string>());
-    double overhang = 0;
-    for (const json& c : children()) {
-        std::string name = c.value("name", "");
-        if (name != "checkPointPoz" && !name.starts_with("poz")) continue;
-        const json* sym = symbol(c["symbol"]);
-        ASSERT_NE(sym, nullptr);
-        overhang = std::max(overhang, viewBox(kArt + sym->at("svg").get<std::string>()).h / 2);
-    }
-    const double scale = 525 / (bg.h + overhang);
+    const double scale = courseScale();
     Box top{1e9, 1e9, 0, 0}, bottom{1e9, -1e9, 0, 0};
     for (const json& part : edge->at("children")) {
         Box b = viewBox(kArt + symbol(part["symbol"])->at("svg").get<std::string>());

@@ -122,6 +122,8 @@ TEST(ImageDecode, AGifFrameOverTheLimitIsRefusedBeforeItsPixelsAreAllocated) {
         {"60000 x 60000 frame", test_images::gifWithFrames(1, 1, {{60000, 60000}}), "60000 x 60000"},
         {"wide frame", test_images::gifWithFrames(4096, 4096, {{4097, 1}}), "4097 x 1"},
         {"second frame", test_images::gifWithFrames(1, 1, {{1, 1}, {1, 20000}}), "1 x 20000"},
+        // SDL_image passes over a byte that starts no block and reads the frame after it.
+        {"stray byte before the frame", bomb.substr(0, 13) + '\x00' + bomb.substr(13), "16000 x 16000"},
     };
     for (const auto& c : cases) {
         SdlAllocations sdl;

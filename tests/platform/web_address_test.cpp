@@ -54,6 +54,10 @@ TEST(WebAddress, WhatIsAnAddressAndWhatIsAnOrigin) {
         {"https://a.b/x\\y", false, false, "backslash"},
         {"https://a!b", false, false, "host"},
         {"https://[zz]", false, false, "IPv6"},
+        {"https://[cafe]", false, false, "IPv6"},
+        {"https://[1.2.3.4]", false, false, "IPv6"},
+        {"https://[1:2:3:4:5:6:7:8:9]", false, false, "IPv6"},
+        {"https://[::ffff:1.2.3.4]", true, true, "https://[::ffff:1.2.3.4]"},
         {"https://[::1", false, false, "IPv6"},
         {"https://[::1]x", false, false, "between the host"},
         // Not http or https at all, or not one address.

@@ -43,6 +43,17 @@ protected:
     }
 };
 
+// Waits for the child to end, with its wait status in *status; false, the child killed, when it
+// is still running after 10 s.
+bool endsWithin10s(pid_t child, int* status) {
+    pid_t done = 0;
+    for (int i = 0; i < 200 && (done = ::waitpid(child, status, WNOHANG)) == 0; ++i) ::usleep(50000);
+    if (done != 0) return true;
+    ::kill(child, SIGKILL);
+    ::waitpid(child, status, 0);
+    return false;
+}
+
 TEST_F(Executable, HeadlessRunWritesTheTitleAndExitsCleanly) {
     const fs::path png = dir / "title.png";
     ASSERT_EQ(run("--headless --frames 100 --screenshot '" + png.string() + "'"), 0) << output();
@@ -141,13 +152,7 @@ TEST_F(Executable, HeadlessRunEndsOnSigterm) {
     ::sleep(2);  // well into the run: the sound device is open and frames are going
     ASSERT_EQ(::kill(child, SIGTERM), 0);
     int status = 0;
-    pid_t done = 0;
-    for (int i = 0; i < 200 && (done = ::waitpid(child, &status, WNOHANG)) == 0; ++i) ::usleep(50000);
-    if (done == 0) {
-        ::kill(child, SIGKILL);
-        ::waitpid(child, &status, 0);
-        FAIL() << "still running 10 s after SIGTERM";
-    }
+    if (!endsWithin10s(child, &status)) FAIL() << "still running 10 s after SIGTERM";
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
 }
 
@@ -178,13 +183,7 @@ TEST_F(Executable, WindowedRunEndsOnSigtermAndSigintAsKilled) {
         EXPECT_TRUE(fs::exists(data)) << output();
         ASSERT_EQ(::kill(child, sig), 0);
         int status = 0;
-        pid_t done = 0;
-        for (int i = 0; i < 200 && (done = ::waitpid(child, &status, WNOHANG)) == 0; ++i) ::usleep(50000);
-        if (done == 0) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, &status, 0);
-            FAIL() << "still running 10 s after the signal";
-        }
+        if (!endsWithin10s(child, &status)) FAIL() << "still running 10 s after the signal";
         ASSERT_TRUE(WIFSIGNALED(status)) << "exited with " << WEXITSTATUS(status) << ": " << output();
         EXPECT_EQ(128 + WTERMSIG(status), 128 + sig);
         EXPECT_EQ(output(), "");
