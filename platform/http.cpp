@@ -1,11 +1,11 @@
 #include "platform/http.h"
 
+#include "platform/web_address.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <cctype>
 #include <condition_variable>
-#include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -18,17 +18,6 @@ namespace plat {
 namespace {
 
 using Done = std::function<void(HttpReply&)>;
-
-bool isHttpAddress(const std::string& url) {
-    auto starts = [&](const char* scheme) {
-        const std::size_t n = std::strlen(scheme);
-        if (url.size() <= n) return false;
-        for (std::size_t i = 0; i < n; ++i)
-            if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return false;
-        return true;
-    };
-    return starts("http://") || starts("https://");
-}
 
 std::string oneLine(std::string s) {
     for (char& c : s)
@@ -207,7 +196,7 @@ HttpRequestId Http::get(const std::string& url, const HttpLimits& limits, std::f
     const HttpRequestId id = s.nextId++;
     if (s.closed) return id;
     s.handlers.emplace(id, std::move(done));
-    if (!isHttpAddress(url)) {
+    if (!isWebAddress(url)) {  // platform/web_address.h
         HttpReply r;
         r.error = "not an http or https address: " + oneLine(url);
         std::weak_ptr<Shared> w = s_;

@@ -114,7 +114,8 @@ TEST_F(HttpTest, RedirectsAreFollowedUpToTheLimit) {
 }
 
 TEST_F(HttpTest, OnlyHttpAddressesAreFetched) {
-    for (const char* url : {"file:///etc/passwd", "ftp://127.0.0.1/", "gopher://x", "", "http://"}) {
+    for (const char* url : {"file:///etc/passwd", "ftp://127.0.0.1/", "gopher://x", "", "http://", "http://:8080/x",
+                            "http://user@127.0.0.1/x"}) {
         SCOPED_TRACE(url);
         bool called = false;
         HttpReply got;
