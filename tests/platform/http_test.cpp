@@ -114,8 +114,12 @@ TEST_F(HttpTest, RedirectsAreFollowedUpToTheLimit) {
 }
 
 TEST_F(HttpTest, OnlyHttpAddressesAreFetched) {
-    for (const char* url : {"file:///etc/passwd", "ftp://127.0.0.1/", "gopher://x", "", "http://", "http://:8080/x",
-                            "http://user@127.0.0.1/x"}) {
+    server.route("/x", "x");
+    std::string withUser = server.url("/x");
+    withUser.insert(withUser.find("//") + 2, "user:pw@");  // curl would send it to the server
+    for (const std::string& url : {std::string("file:///etc/passwd"), std::string("ftp://127.0.0.1/"),
+                                   std::string("gopher://x"), std::string(), std::string("http://"),
+                                   std::string("http://:8080/x"), withUser}) {
         SCOPED_TRACE(url);
         bool called = false;
         HttpReply got;
