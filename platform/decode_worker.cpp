@@ -1,5 +1,7 @@
 #include "platform/decode_worker.h"
 
+#include "platform/worker_handoff.h"
+
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -8,7 +10,6 @@
 #include <deque>
 #include <mutex>
 #include <thread>
-#include <unordered_map>
 
 namespace plat {
 
@@ -23,31 +24,19 @@ struct Job {
 }  // namespace
 
 struct DecodeWorker::Shared {
-    Poster post;
+    explicit Shared(Poster post) : handoff(std::move(post)) {}
+
+    Handoff<std::uint64_t, std::shared_ptr<BitmapData>> handoff;
+    InFlightCount inFlight;  // queued and under way
 
     // Worker side, under m.
-    mutable std::mutex m;
-    std::condition_variable wake, idle;
+    std::mutex m;
+    std::condition_variable wake;
     std::deque<Job> queue;
-    std::size_t inFlight = 0;  // queued and under way
     bool stopping = false;
     std::thread worker;
 
-    // Event-thread side: the handlers of decodes not yet delivered or cancelled.
-    std::unordered_map<std::uint64_t, Done> handlers;
-    bool closed = false;
-
-    // Runs on the event thread: hands the data to its handler unless it was cancelled.
-    static void deliver(const std::shared_ptr<Shared>& s, std::uint64_t key, std::shared_ptr<BitmapData> data) {
-        if (s->closed) return;
-        auto it = s->handlers.find(key);
-        if (it == s->handlers.end()) return;
-        Done done = std::move(it->second);
-        s->handlers.erase(it);
-        if (done) done(std::move(data));
-    }
-
-    void run(const std::shared_ptr<Shared>& self) {
+    void run() {
         std::unique_lock<std::mutex> lock(m);
         for (;;) {
             wake.wait(lock, [&] { return stopping || !queue.empty(); });
@@ -57,25 +46,22 @@ struct DecodeWorker::Shared {
             lock.unlock();
             std::shared_ptr<BitmapData> data = decodeImage(job.bytes, job.fit);
             job.bytes = std::string();
-            std::weak_ptr<Shared> w = self;
-            post([w, key = job.key, data = std::move(data)]() mutable {
-                if (auto s = w.lock()) deliver(s, key, std::move(data));
-            });
+            handoff.post(job.key, std::move(data));
+            inFlight.finished();  // after the post: idle means every result is queued
             lock.lock();
-            inFlight -= std::min<std::size_t>(1, inFlight);  // after the post: idle means every result is queued
-            if (inFlight == 0) idle.notify_all();
         }
     }
 };
 
-DecodeWorker::DecodeWorker(Poster post) : s_(std::make_shared<Shared>()) { s_->post = std::move(post); }
+DecodeWorker::DecodeWorker(Poster post) : s_(std::make_shared<Shared>(std::move(post))) {}
 
 DecodeWorker::~DecodeWorker() { shutdown(); }
 
 void DecodeWorker::decode(std::uint64_t key, std::string bytes, const ImageFit& fit, Done done) {
     Shared& s = *s_;
-    if (s.closed) return;
-    s.handlers[key] = std::move(done);
+    if (s.handoff.closed()) return;
+    s.handoff.add(key, std::move(done));
+    s.inFlight.add();
     {
         std::lock_guard<std::mutex> lock(s.m);
         if (!s.worker.joinable()) {
@@ -84,51 +70,43 @@ void DecodeWorker::decode(std::uint64_t key, std::string bytes, const ImageFit& 
             // races a decode.
             IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
             s.worker = std::thread([sh = s_] {
-                sh->run(sh);
+                sh->run();
                 SDL_TLSCleanup();  // SDL keeps per-thread state (its error text) for threads it did not make
             });
         }
         s.queue.push_back(Job{key, std::move(bytes), fit});
-        ++s.inFlight;
     }
     s.wake.notify_one();
 }
 
 void DecodeWorker::cancel(std::uint64_t key) {
     Shared& s = *s_;
-    if (s.handlers.erase(key) == 0) return;  // unknown, delivered or cancelled already
-    std::lock_guard<std::mutex> lock(s.m);
-    auto it = std::find_if(s.queue.begin(), s.queue.end(), [&](const Job& j) { return j.key == key; });
-    if (it == s.queue.end()) return;  // under way: its result finds no handler
-    s.queue.erase(it);
-    s.inFlight -= std::min<std::size_t>(1, s.inFlight);
-    if (s.inFlight == 0) s.idle.notify_all();
+    if (!s.handoff.drop(key)) return;  // unknown, delivered or cancelled already
+    {
+        std::lock_guard<std::mutex> lock(s.m);
+        auto it = std::find_if(s.queue.begin(), s.queue.end(), [&](const Job& j) { return j.key == key; });
+        if (it == s.queue.end()) return;  // under way: its result finds no handler
+        s.queue.erase(it);
+    }
+    s.inFlight.finished();
 }
 
-std::size_t DecodeWorker::inFlight() const {
-    std::lock_guard<std::mutex> lock(s_->m);
-    return s_->inFlight;
-}
+std::size_t DecodeWorker::inFlight() const { return s_->inFlight.count(); }
 
-void DecodeWorker::waitIdle() {
-    std::unique_lock<std::mutex> lock(s_->m);
-    s_->idle.wait(lock, [&] { return s_->inFlight == 0 || s_->stopping; });
-}
+void DecodeWorker::waitIdle() { s_->inFlight.waitIdle(); }
 
 void DecodeWorker::shutdown() {
     Shared& s = *s_;
-    s.closed = true;
-    s.handlers.clear();
+    s.handoff.close();
+    s.inFlight.stop();
     std::thread worker;
     {
         std::lock_guard<std::mutex> lock(s.m);
         s.stopping = true;
         s.queue.clear();
-        s.inFlight = 0;
         worker.swap(s.worker);
     }
     s.wake.notify_all();
-    s.idle.notify_all();
     if (worker.joinable()) worker.join();
 }
 

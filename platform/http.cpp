@@ -1,23 +1,20 @@
 #include "platform/http.h"
 
 #include "platform/web_address.h"
+#include "platform/worker_handoff.h"
 
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 namespace plat {
 
 namespace {
-
-using Done = std::function<void(HttpReply&)>;
 
 std::string oneLine(std::string s) {
     for (char& c : s)
@@ -87,40 +84,21 @@ void configure(Transfer& t) {
 }  // namespace
 
 struct Http::Shared {
-    Poster post;
+    explicit Shared(Poster post) : handoff(std::move(post)) {}
+
+    Handoff<HttpRequestId, HttpReply> handoff;
+    InFlightCount inFlight;  // waiting to start and under way
+    HttpRequestId nextId = 1;  // event thread
 
     // Worker side, under m.
-    mutable std::mutex m;
-    std::condition_variable idle;
+    std::mutex m;
     std::deque<std::unique_ptr<Transfer>> pending;
     std::vector<HttpRequestId> cancels;
-    std::size_t inFlight = 0;
     bool stopping = false;
     CURLM* multi = nullptr;
     std::thread worker;
 
-    // Event-thread side: the handlers of transfers not yet delivered or cancelled.
-    std::unordered_map<HttpRequestId, Done> handlers;
-    HttpRequestId nextId = 1;
-    bool closed = false;
-
-    void finished(std::size_t n) {
-        std::lock_guard<std::mutex> lock(m);
-        inFlight -= std::min(n, inFlight);
-        if (inFlight == 0) idle.notify_all();
-    }
-
-    // Runs on the event thread: hands the reply to its handler unless it was cancelled.
-    static void deliver(const std::shared_ptr<Shared>& s, HttpRequestId id, HttpReply& reply) {
-        if (s->closed) return;
-        auto it = s->handlers.find(id);
-        if (it == s->handlers.end()) return;
-        Done done = std::move(it->second);
-        s->handlers.erase(it);
-        if (done) done(reply);
-    }
-
-    void run(const std::shared_ptr<Shared>& self) {
+    void run() {
         std::map<HttpRequestId, std::unique_ptr<Transfer>> active;
         for (;;) {
             std::deque<std::unique_ptr<Transfer>> added;
@@ -141,11 +119,8 @@ struct Http::Shared {
                 if (rc != CURLM_OK) {
                     HttpReply r;
                     r.error = "cannot start the request: " + t->url;
-                    std::weak_ptr<Shared> w = self;
-                    post([w, id = t->id, r]() mutable {
-                        if (auto s = w.lock()) deliver(s, id, r);
-                    });
-                    finished(1);
+                    handoff.post(t->id, std::move(r));
+                    inFlight.finished();
                     continue;
                 }
                 active.emplace(t->id, std::move(t));
@@ -158,7 +133,7 @@ struct Http::Shared {
                 active.erase(it);
                 ++dropped;
             }
-            if (dropped) finished(dropped);
+            if (dropped) inFlight.finished(dropped);
 
             int running = 0;
             curl_multi_perform(multi, &running);
@@ -174,11 +149,8 @@ struct Http::Shared {
                 const HttpRequestId id = it->first;
                 curl_multi_remove_handle(multi, it->second->easy);
                 active.erase(it);
-                std::weak_ptr<Shared> w = self;
-                post([w, id, r = std::move(r)]() mutable {
-                    if (auto s = w.lock()) deliver(s, id, r);
-                });
-                finished(1);  // after the post: an idle worker means every reply is queued
+                handoff.post(id, std::move(r));
+                inFlight.finished();  // after the post: idle means every reply is queued
             }
             curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
         }
@@ -187,28 +159,26 @@ struct Http::Shared {
     }
 };
 
-Http::Http(Poster post) : s_(std::make_shared<Shared>()) { s_->post = std::move(post); }
+Http::Http(Poster post) : s_(std::make_shared<Shared>(std::move(post))) {}
 
 Http::~Http() { shutdown(); }
 
 HttpRequestId Http::get(const std::string& url, const HttpLimits& limits, std::function<void(HttpReply&)> done) {
     Shared& s = *s_;
     const HttpRequestId id = s.nextId++;
-    if (s.closed) return id;
-    s.handlers.emplace(id, std::move(done));
+    if (s.handoff.closed()) return id;
+    s.handoff.add(id, std::move(done));
     if (!isWebAddress(url)) {  // platform/web_address.h
         HttpReply r;
         r.error = "not an http or https address: " + oneLine(url);
-        std::weak_ptr<Shared> w = s_;
-        s.post([w, id, r]() mutable {
-            if (auto sh = w.lock()) Shared::deliver(sh, id, r);
-        });
+        s.handoff.post(id, std::move(r));
         return id;
     }
     auto t = std::make_unique<Transfer>();
     t->id = id;
     t->url = url;
     t->limits = limits;
+    s.inFlight.add();
     {
         std::lock_guard<std::mutex> lock(s.m);
         if (!s.worker.joinable()) {
@@ -217,10 +187,9 @@ HttpRequestId Http::get(const std::string& url, const HttpLimits& limits, std::f
             s.multi = curl_multi_init();
             // Like a browser: at most six connections to one host, the rest of its loads queue.
             curl_multi_setopt(s.multi, CURLMOPT_MAX_HOST_CONNECTIONS, 6L);
-            s.worker = std::thread([sh = s_] { sh->run(sh); });
+            s.worker = std::thread([sh = s_] { sh->run(); });
         }
         s.pending.push_back(std::move(t));
-        ++s.inFlight;
     }
     curl_multi_wakeup(s.multi);
     return id;
@@ -228,7 +197,7 @@ HttpRequestId Http::get(const std::string& url, const HttpLimits& limits, std::f
 
 void Http::cancel(HttpRequestId id) {
     Shared& s = *s_;
-    if (s.handlers.erase(id) == 0) return;  // unknown, delivered or cancelled already
+    if (!s.handoff.drop(id)) return;  // unknown, delivered or cancelled already
     bool wasPending = false;
     {
         std::lock_guard<std::mutex> lock(s.m);
@@ -241,34 +210,26 @@ void Http::cancel(HttpRequestId id) {
         }
     }
     if (wasPending)
-        s.finished(1);
+        s.inFlight.finished();
     else if (s.multi)
         curl_multi_wakeup(s.multi);
 }
 
-std::size_t Http::inFlight() const {
-    std::lock_guard<std::mutex> lock(s_->m);
-    return s_->inFlight;
-}
+std::size_t Http::inFlight() const { return s_->inFlight.count(); }
 
-void Http::waitIdle() {
-    std::unique_lock<std::mutex> lock(s_->m);
-    s_->idle.wait(lock, [&] { return s_->inFlight == 0 || s_->stopping; });
-}
+void Http::waitIdle() { s_->inFlight.waitIdle(); }
 
 void Http::shutdown() {
     Shared& s = *s_;
-    s.closed = true;
-    s.handlers.clear();
+    s.handoff.close();
+    s.inFlight.stop();
     std::thread worker;
     {
         std::lock_guard<std::mutex> lock(s.m);
         s.stopping = true;
         s.pending.clear();
-        s.inFlight = 0;
         worker.swap(s.worker);
     }
-    s.idle.notify_all();
     if (!worker.joinable()) return;
     curl_multi_wakeup(s.multi);
     worker.join();
