@@ -1,5 +1,6 @@
 #include "platform/http.h"
 
+#include "platform/quote.h"
 #include "platform/web_address.h"
 #include "platform/worker_handoff.h"
 
@@ -15,13 +16,6 @@
 namespace plat {
 
 namespace {
-
-std::string oneLine(std::string s) {
-    for (char& c : s)
-        if (c == '\n' || c == '\r') c = ' ';
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
 
 struct Transfer {
     HttpRequestId id = 0;

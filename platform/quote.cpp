@@ -16,4 +16,12 @@ std::string quoteForMessage(std::string_view text, size_t maxBytes) {
 
 std::string quotePath(const std::filesystem::path& file) { return quoteForMessage(file.string(), 4096); }
 
+std::string oneLine(std::string_view text) {
+    std::string s(text);
+    for (char& c : s)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
 }  // namespace plat

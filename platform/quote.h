@@ -20,4 +20,7 @@ std::string quoteForMessage(std::string_view text, size_t maxBytes = 64);
 // A file's path in a message: quoted the same way, cut only past any path a system can open.
 std::string quotePath(const std::filesystem::path& file);
 
+// A library's error text in a message: control characters as spaces, trailing spaces dropped.
+std::string oneLine(std::string_view text);
+
 }  // namespace plat

@@ -12,18 +12,6 @@
 
 namespace plat {
 
-namespace {
-
-// SDL's error text, which may repeat the file's name as given, kept on one line.
-std::string oneLineError(const char* text) {
-    std::string e = text ? text : "";
-    for (char& c : e)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
-    return e;
-}
-
-}  // namespace
-
 ShowAll ShowAll::fit(double stageW, double stageH, double screenW, double screenH) {
     ShowAll s;
     if (stageW <= 0 || stageH <= 0 || screenW <= 0 || screenH <= 0) return s;
@@ -350,13 +338,13 @@ bool SurfaceTarget::savePng(const std::string& path, std::string* error) const {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(px), width_, height_, 32, width_ * 4,
                                                         SDL_PIXELFORMAT_ARGB8888);
     if (!s) {
-        if (error) *error = quotePath(path) + ": cannot write the screenshot: " + oneLineError(SDL_GetError());
+        if (error) *error = quotePath(path) + ": cannot write the screenshot: " + oneLine(SDL_GetError());
         return false;
     }
     const bool ok = IMG_SavePNG(s, path.c_str()) == 0;
     SDL_FreeSurface(s);
     if (ok) return true;
-    if (error) *error = quotePath(path) + ": cannot write the screenshot: " + oneLineError(IMG_GetError());
+    if (error) *error = quotePath(path) + ": cannot write the screenshot: " + oneLine(IMG_GetError());
     return false;
 }
 
